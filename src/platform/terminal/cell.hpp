@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qd::term {
+
+// One of the sixteen text colours, numbered in the DOS palette order
+// (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 white, 8-15 their bright forms).
+using Colour = std::uint8_t;
+
+// A screen cell: one byte, drawn through the code page 437 glyph table, and its colours.
+struct Cell {
+  std::uint8_t byte = ' ';
+  Colour fg = 0;
+  Colour bg = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+  Rect intersect(const Rect& o) const;
+  bool empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const Rect&) const = default;
+};
+
+// A rectangle of cells, row by row.
+class Grid {
+ public:
+  Grid() = default;
+  Grid(int width, int height, Cell fill = {});
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Cell& at(int x, int y) { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
+  const Cell& at(int x, int y) const { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
+  void fill(Cell c);
+  bool operator==(const Grid&) const = default;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Cell> cells_;
+};
+
+}  // namespace qd::term

@@ -1,0 +1,91 @@
+#include "platform/terminal/virtual_terminal.hpp"
+
+namespace qd::term {
+
+VirtualTerminal::VirtualTerminal(int width, int height) : screen_(width, height) {}
+
+VirtualTerminal& VirtualTerminal::push(Event e, std::uint64_t after_ms) {
+  clock_ms_ += after_ms;
+  script_.emplace_back(TimedEvent{e, clock_ms_});
+  return *this;
+}
+
+VirtualTerminal& VirtualTerminal::key(Key k, Mods mods) { return push(KeyEvent{k, 0, mods}); }
+
+VirtualTerminal& VirtualTerminal::ctrl(char letter) {
+  return push(KeyEvent{Key::CtrlChar, static_cast<std::uint8_t>(letter), Mods{false, true, false}});
+}
+
+VirtualTerminal& VirtualTerminal::type(std::string_view bytes) {
+  for (unsigned char c : bytes) push(KeyEvent{Key::Char, c, {}});
+  return *this;
+}
+
+VirtualTerminal& VirtualTerminal::click(int x, int y) {
+  push(MouseEvent{MouseKind::Press, 0, x, y, {}, 1});
+  return push(MouseEvent{MouseKind::Release, 0, x, y, {}, 1}, 10);
+}
+
+VirtualTerminal& VirtualTerminal::double_click(int x, int y) {
+  click(x, y);
+  push(MouseEvent{MouseKind::Press, 0, x, y, {}, 1}, 50);
+  return push(MouseEvent{MouseKind::Release, 0, x, y, {}, 1}, 10);
+}
+
+VirtualTerminal& VirtualTerminal::drag(int from_x, int from_y, int to_x, int to_y) {
+  push(MouseEvent{MouseKind::Press, 0, from_x, from_y, {}, 1});
+  push(MouseEvent{MouseKind::Drag, 0, to_x, to_y, {}, 1}, 10);
+  return push(MouseEvent{MouseKind::Release, 0, to_x, to_y, {}, 1}, 10);
+}
+
+VirtualTerminal& VirtualTerminal::wheel(int x, int y, bool up) {
+  return push(MouseEvent{up ? MouseKind::WheelUp : MouseKind::WheelDown, 0, x, y, {}, 1});
+}
+
+VirtualTerminal& VirtualTerminal::resize(int width, int height) { return push(ResizeEvent{width, height}); }
+
+VirtualTerminal& VirtualTerminal::then(std::function<void()> check) {
+  script_.emplace_back(std::move(check));
+  return *this;
+}
+
+std::string VirtualTerminal::row(int y) const {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(screen_.width()));
+  for (int x = 0; x < screen_.width(); ++x) out.push_back(static_cast<char>(screen_.at(x, y).byte));
+  return out;
+}
+
+std::string VirtualTerminal::text() const {
+  std::string out;
+  for (int y = 0; y < screen_.height(); ++y) out += row(y) + '\n';
+  return out;
+}
+
+void VirtualTerminal::present(const Grid& grid, std::optional<Point> cursor) {
+  screen_ = grid;
+  cursor_ = cursor;
+  ++frames_;
+}
+
+std::optional<TimedEvent> VirtualTerminal::next_event() {
+  while (!script_.empty()) {
+    Step step = std::move(script_.front());
+    script_.pop_front();
+    if (auto* e = std::get_if<TimedEvent>(&step)) return *e;
+    std::get<std::function<void()>>(step)();
+  }
+  return std::nullopt;
+}
+
+void VirtualTerminal::suspend() {
+  suspended_ = true;
+  ++suspends_;
+}
+
+void VirtualTerminal::resume() {
+  suspended_ = false;
+  ++resumes_;
+}
+
+}  // namespace qd::term

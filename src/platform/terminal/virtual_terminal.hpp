@@ -1,0 +1,64 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/terminal/terminal.hpp"
+
+namespace qd::term {
+
+// A terminal in memory: a grid that records what was presented, and a scripted queue of
+// events. Tests and benchmarks drive the toolkit through it.
+class VirtualTerminal final : public Terminal {
+ public:
+  explicit VirtualTerminal(int width = 80, int height = 25);
+
+  // Script. Each event is stamped one second after the previous one, so two clicks are
+  // a double click only when scripted as one.
+  VirtualTerminal& key(Key k, Mods mods = {});
+  VirtualTerminal& ctrl(char letter);
+  VirtualTerminal& type(std::string_view bytes);
+  VirtualTerminal& click(int x, int y);
+  VirtualTerminal& double_click(int x, int y);
+  VirtualTerminal& drag(int from_x, int from_y, int to_x, int to_y);
+  VirtualTerminal& wheel(int x, int y, bool up);
+  VirtualTerminal& resize(int width, int height);
+  VirtualTerminal& push(Event e, std::uint64_t after_ms = 1000);
+  // Runs `check` when the script reaches this point (for looking at a screen mid-way).
+  VirtualTerminal& then(std::function<void()> check);
+  std::size_t pending() const { return script_.size(); }
+
+  // What was presented last.
+  const Grid& screen() const { return screen_; }
+  std::optional<Point> cursor() const { return cursor_; }
+  std::string row(int y) const;  // the bytes of one row
+  std::string text() const;      // all rows, each ended by '\n'
+  int frames() const { return frames_; }
+  int suspends() const { return suspends_; }
+  int resumes() const { return resumes_; }
+  int beeps() const { return beeps_; }
+  bool suspended() const { return suspended_; }
+
+  void present(const Grid& grid, std::optional<Point> cursor) override;
+  std::optional<TimedEvent> next_event() override;
+  void suspend() override;
+  void resume() override;
+  void beep() override { ++beeps_; }
+
+ private:
+  using Step = std::variant<TimedEvent, std::function<void()>>;
+  std::deque<Step> script_;
+  std::uint64_t clock_ms_ = 0;
+  Grid screen_;
+  std::optional<Point> cursor_;
+  int frames_ = 0;
+  int suspends_ = 0;
+  int resumes_ = 0;
+  int beeps_ = 0;
+  bool suspended_ = false;
+};
+
+}  // namespace qd::term

@@ -1,0 +1,151 @@
+#include "platform/tui/application.hpp"
+
+#include <algorithm>
+
+namespace qd::tui {
+
+Application::Application(term::Terminal& terminal) : terminal_(&terminal), frame_(80, 25) {}
+
+Application::~Application() = default;
+
+void Application::show(Form& form) {
+  shown_.erase(std::remove(shown_.begin(), shown_.end(), &form), shown_.end());
+  shown_.push_back(&form);
+  form.focus_first();
+}
+
+void Application::hide(Form& form) {
+  shown_.erase(std::remove(shown_.begin(), shown_.end(), &form), shown_.end());
+}
+
+void Application::unload(Form& form) {
+  hide(form);
+  if (!pending_unload(form)) unloading_.push_back(&form);
+}
+
+bool Application::pending_unload(const Form& f) const {
+  return std::find(unloading_.begin(), unloading_.end(), &f) != unloading_.end();
+}
+
+bool Application::is_loaded(const Form& form) const {
+  return !pending_unload(form) &&
+         std::any_of(loaded_.begin(), loaded_.end(), [&](const auto& f) { return f.get() == &form; });
+}
+
+bool Application::is_shown(const Form& form) const {
+  return std::find(shown_.begin(), shown_.end(), &form) != shown_.end();
+}
+
+Form* Application::active() const {
+  if (!modal_.empty()) return modal_.back();
+  return shown_.empty() ? nullptr : shown_.back();
+}
+
+void Application::flush_unloads() {
+  // Nested loops still hold references to their boxes, so only the outermost loop flushes.
+  if (!modal_.empty()) return;
+  for (Form* f : unloading_) {
+    loaded_.erase(std::remove_if(loaded_.begin(), loaded_.end(), [&](const auto& p) { return p.get() == f; }),
+                  loaded_.end());
+  }
+  unloading_.clear();
+}
+
+void Application::quit(int status) { throw QuitRequest{status}; }
+
+int Application::run() {
+  try {
+    flush_unloads();
+    while (!loaded_.empty()) {
+      redraw();
+      auto e = terminal_->next_event();
+      if (!e) return 0;
+      dispatch(*e);
+      flush_unloads();
+    }
+    return 0;
+  } catch (const QuitRequest& q) {
+    return q.status;
+  }
+}
+
+void Application::run_modal(Form& box, const std::function<bool()>& done, const std::string& what) {
+  modal_.push_back(&box);
+  box.focus_first();
+  struct Pop {
+    std::vector<Form*>& stack;
+    ~Pop() { stack.pop_back(); }
+  } pop{modal_};
+  while (!done()) {
+    redraw();
+    auto e = terminal_->next_event();
+    if (!e) throw ScriptExhausted("the events ran out while this box was open: " + what);
+    dispatch(*e);
+  }
+  redraw();
+}
+
+void Application::mark_clicks(term::MouseEvent& m, std::uint64_t time_ms) {
+  const term::Point at{m.x, m.y};
+  const bool twice = last_press_.valid && last_press_.at == at && last_press_.button == m.button &&
+                     time_ms - last_press_.time_ms <= kDoubleClickMs;
+  m.clicks = twice ? 2 : 1;
+  // A third press starts counting again, so a triple click is a double click and a single one.
+  last_press_ = {!twice, at, m.button, time_ms};
+}
+
+Form* Application::form_at(term::Point p) const {
+  for (auto it = shown_.rbegin(); it != shown_.rend(); ++it)
+    if ((*it)->rect.contains(p)) return *it;
+  return nullptr;
+}
+
+void Application::dispatch(const term::TimedEvent& timed) {
+  term::Event e = timed.event;
+  if (auto* q = std::get_if<term::QuitEvent>(&e)) quit(128 + q->signal);
+  if (std::holds_alternative<term::ResizeEvent>(e)) return;  // the screen stays 80 x 25
+  if (auto* m = std::get_if<term::MouseEvent>(&e)) {
+    if (m->kind == term::MouseKind::Press) mark_clicks(*m, timed.time_ms);
+    if (!modal_.empty()) {
+      modal_.back()->handle(e);
+      return;
+    }
+    if (m->kind == term::MouseKind::Press) {
+      Form* target = form_at({m->x, m->y});
+      if (!target) return;
+      if (target != active()) show(*target);
+      target->handle(e);
+      return;
+    }
+    if (Form* a = active()) a->handle(e);
+    return;
+  }
+  if (Form* a = active()) a->handle(e);
+}
+
+void Application::redraw() {
+  frame_.fill(term::Cell{' ', 7, 0});
+  std::optional<term::Point> cursor;
+  std::optional<term::Point> ignored;
+  const Form* top = active();
+  for (Form* f : shown_) {
+    Canvas screen(frame_, f == top ? cursor : ignored);
+    f->draw(screen, f == top);
+  }
+  for (Form* f : modal_) {
+    Canvas screen(frame_, f == top ? cursor : ignored);
+    f->draw(screen, f == top);
+  }
+  terminal_->present(frame_, cursor);
+}
+
+void Application::lend_terminal(const std::function<void()>& work) {
+  terminal_->suspend();
+  struct Resume {
+    term::Terminal& t;
+    ~Resume() { t.resume(); }
+  } resume{*terminal_};
+  work();
+}
+
+}  // namespace qd::tui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/event.hpp"
+#include "platform/tui/canvas.hpp"
+
+namespace qd::tui {
+
+// Texts hold at most this many bytes.
+inline constexpr std::size_t kMaxText = 32767;
+
+// The editing state of one line of text: the text, the caret, the selection and the first
+// byte shown. Shared by the text box and the edit line of combo boxes.
+class LineEditor {
+ public:
+  const std::string& text() const { return text_; }
+  // Replaces the whole text (cut to the text limit); the caret goes to the start.
+  void set_text(std::string_view t);
+
+  std::size_t sel_start() const { return caret_ < anchor_ ? caret_ : anchor_; }
+  std::size_t sel_length() const { return caret_ < anchor_ ? anchor_ - caret_ : caret_ - anchor_; }
+  std::string selected_text() const { return text_.substr(sel_start(), sel_length()); }
+  // Puts the caret at `offset` (clamped) with nothing selected.
+  void set_sel_start(std::size_t offset);
+  std::size_t caret() const { return caret_; }
+
+  enum class Result { Ignored, Moved, Changed, Refused };
+  // Keys of a one-line edit field: typing replaces the selection, Backspace, Delete,
+  // Left / Right / Home / End, with Shift to select.
+  Result on_key(const term::KeyEvent& k);
+  // A press at cell `x` of a field of `width` cells places the caret; a drag extends the selection.
+  void on_mouse(const term::MouseEvent& m);
+
+  // Draws the visible part in a field of `width` cells at (x, y), the selection inverted.
+  void draw(Canvas& canvas, int x, int y, int width, Colour fg, Colour bg, bool focused) const;
+
+ private:
+  void replace_selection(std::string_view with);
+  void move_caret(std::size_t to, bool extend);
+  void scroll_to_caret(int width) const;
+
+  std::string text_;
+  std::size_t caret_ = 0;
+  std::size_t anchor_ = 0;
+  mutable std::size_t first_shown_ = 0;
+};
+
+}  // namespace qd::tui

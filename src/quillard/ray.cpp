@@ -1,0 +1,22 @@
+#include "quillard/ray.hpp"
+
+#include "platform/os/file_service.hpp"
+#include "platform/tui/message_box.hpp"
+
+namespace qd {
+
+std::string Quillard::settings_path(const std::string& name) const {
+  return settings_dir == "." ? name : os::join_path(settings_dir, name);
+}
+
+Quillard& quillard(tui::Application& app) { return static_cast<Quillard&>(app); }
+
+float Msg_Proc(tui::Application& app, const std::string& message, std::int16_t button_code, const std::string& title) {
+  // No caption of the program carries an access key; the box's own keys are drawn in black.
+  app.access_key_fg = 0;
+  const int answer = tui::message_box(app, message, button_code, title);
+  app.access_key_fg = 0;
+  return static_cast<float>(answer);
+}
+
+}  // namespace qd

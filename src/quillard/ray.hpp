@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/tui/application.hpp"
+
+namespace qd {
+
+// What all forms share for the whole run; never written to disk as such.
+struct Session {
+  std::string Img_Dir;
+  std::string Cur_File;
+  std::array<std::string, 5> Work_File;
+  std::int16_t Work_Count = 0;
+  // The directories read from POVRAY.DEF before they were cut for the panel's text boxes,
+  // so the work-file Browse can use the real image directory (see ray1.cpp).
+  std::string def_include_dir;
+  std::string def_image_dir;
+};
+
+// The program: the toolkit's application with the session state and where the settings
+// files live (the current directory; tests point it elsewhere).
+class Quillard : public tui::Application {
+ public:
+  explicit Quillard(term::Terminal& terminal, std::string settings_dir = ".")
+      : tui::Application(terminal), settings_dir(std::move(settings_dir)) {}
+
+  Session session;
+  std::string settings_dir;
+  std::string settings_path(const std::string& name) const;
+};
+
+Quillard& quillard(tui::Application& app);
+
+// The overwrite question: a modal message box; returns the number of the button chosen as
+// a single-precision number, which callers round before comparing.
+float Msg_Proc(tui::Application& app, const std::string& message, std::int16_t button_code, const std::string& title);
+
+}  // namespace qd

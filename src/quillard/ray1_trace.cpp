@@ -1,0 +1,7 @@
+#include "quillard/ray1.hpp"
+
+namespace qd {
+
+void Ray1::Tr_Cmd_Click() {}
+
+}  // namespace qd

@@ -1,0 +1,112 @@
+#include "platform/tui/form.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/terminal/virtual_terminal.hpp"
+#include "platform/tui/application.hpp"
+#include "platform/tui/check_box.hpp"
+#include "platform/tui/command_button.hpp"
+#include "platform/tui/label.hpp"
+#include "platform/tui/text_box.hpp"
+
+namespace qd::tui {
+namespace {
+
+using term::Key;
+
+// Controls added out of tab order, with a label holding a place between them.
+class Sample : public Form {
+ public:
+  explicit Sample(Application& app) : Form(app, "Sample", "SAMPLE", {2, 1, 40, 12}, 7, 0) {
+    tabbed(add<CommandButton>("Second", Rect{1, 5, 8, 3}, "Two", 2), 2);
+    tabbed(add<Label>("Caption", Rect{1, 0, 10, 1}, "Label", 7, 0), 0);
+    tabbed(add<TextBox>("First", Rect{1, 1, 10, 3}, "abc", 7, 0), 1);
+    auto& hidden = tabbed(add<CheckBox>("Hidden", Rect{12, 1, 10, 1}, "Off", 7, 0), 3);
+    hidden.tab_stop = false;
+    auto& third = tabbed(add<CheckBox>("Third", Rect{12, 2, 10, 1}, "On", 7, 0), 4);
+    third.on_click = [this] { ++clicks; };
+    loads = 0;
+  }
+  void load() override { ++loads; }
+  int loads = 0;
+  int clicks = 0;
+};
+
+TEST(Form, TabAndShiftTabFollowTabIndexAndWrap) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  auto& form = app.show<Sample>();
+  EXPECT_EQ(form.focused()->name(), "First");
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; ++i) {
+    form.handle(term::KeyEvent{Key::Tab});
+    seen.push_back(form.focused()->name());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"Second", "Third", "First"}));
+  form.handle(term::KeyEvent{Key::Tab, 0, {true, false, false}});
+  EXPECT_EQ(form.focused()->name(), "Third");
+}
+
+TEST(Form, ClickFocusesAndActs) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  auto& form = app.show<Sample>();
+  // Third stands at inner (12, 2): screen column 2 + 1 + 12, row 1 + 1 + 2.
+  vt.click(15, 4);
+  app.run();
+  EXPECT_EQ(form.focused()->name(), "Third");
+  EXPECT_EQ(form.get<CheckBox>("Third").value, 1);
+  EXPECT_EQ(form.clicks, 1);
+}
+
+TEST(Application, LoadRunsOnceBeforeDrawingAndUnloadIsDeferred) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  auto& form = app.show<Sample>();
+  EXPECT_EQ(form.loads, 1);
+  EXPECT_EQ(vt.frames(), 0);
+  EXPECT_EQ(&app.show<Sample>(), &form);
+  EXPECT_EQ(form.loads, 1);
+  app.unload(form);
+  EXPECT_EQ(app.find<Sample>(), nullptr);
+  EXPECT_EQ(app.loaded_count(), 1u) << "still alive until the running handler ends";
+  auto& fresh = app.show<Sample>();
+  EXPECT_NE(&fresh, &form);
+  EXPECT_EQ(fresh.loads, 1);
+}
+
+TEST(Application, RunEndsWhenNoFormIsLoaded) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  auto& form = app.show<Sample>();
+  form.get<CommandButton>("Second").on_click = [&] { app.unload(form); };
+  vt.key(Key::Tab).key(Key::Enter).key(Key::Tab);
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_EQ(app.loaded_count(), 0u);
+  EXPECT_EQ(vt.pending(), 1u);
+}
+
+TEST(Application, QuitEndsAtOnceWithItsStatus) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  auto& form = app.show<Sample>();
+  form.get<CommandButton>("Second").on_click = [&] { app.quit(0); };
+  vt.key(Key::Tab).key(Key::Enter).key(Key::Tab);
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_EQ(vt.pending(), 1u);
+  vt.push(term::QuitEvent{15});
+  EXPECT_EQ(app.run(), 128 + 15);
+}
+
+TEST(Application, ActiveFormTitleBarUsesTheToolkitColour) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  app.title_bar_bg = 5;
+  app.show<Sample>();
+  app.redraw();
+  EXPECT_EQ(vt.screen().at(10, 1).bg, 5);
+  EXPECT_EQ(vt.row(1).substr(2, 40).find("SAMPLE"), 17u);  // centred in the top border
+}
+
+}  // namespace
+}  // namespace qd::tui

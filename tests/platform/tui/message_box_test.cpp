@@ -1,0 +1,107 @@
+#include "platform/tui/message_box.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/terminal/virtual_terminal.hpp"
+#include "platform/tui/application.hpp"
+
+namespace qd::tui {
+namespace {
+
+using term::Key;
+
+struct BoxCase {
+  int code;
+  const char* buttons;  // captions on the button row, as drawn
+  int enter;            // answer to Enter at once: the default button
+  int escape;           // answer to Esc, 0 when Esc chooses nothing
+};
+
+class MessageBoxSets : public ::testing::TestWithParam<BoxCase> {};
+
+std::string button_row(const term::VirtualTerminal& vt) {
+  for (int y = 0; y < 25; ++y) {
+    const std::string row = vt.row(y);
+    if (row.find('<') != std::string::npos) {
+      const auto from = row.find('<');
+      return row.substr(from, row.rfind('>') - from + 1);
+    }
+  }
+  return {};
+}
+
+TEST_P(MessageBoxSets, DefaultButtonAndEscape) {
+  const BoxCase c = GetParam();
+  {
+    term::VirtualTerminal vt;
+    Application app(vt);
+    std::string row;
+    vt.then([&] { row = button_row(vt); }).key(Key::Enter);
+    EXPECT_EQ(message_box(app, "Text", c.code, "Title"), c.enter);
+    EXPECT_EQ(row, c.buttons);
+  }
+  {
+    term::VirtualTerminal vt;
+    Application app(vt);
+    vt.key(Key::Esc);
+    if (c.escape != 0) {
+      EXPECT_EQ(message_box(app, "Text", c.code, "Title"), c.escape);
+    } else {
+      // Esc chooses nothing: the box is still waiting when the script runs out.
+      EXPECT_THROW(message_box(app, "Text", c.code, "Title"), ScriptExhausted);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllSets, MessageBoxSets,
+    ::testing::Values(BoxCase{0, "< OK >", kOk, kOk}, BoxCase{1, "< OK >  < Cancel >", kOk, kCancel},
+                      BoxCase{257, "< OK >  < Cancel >", kCancel, kCancel},
+                      BoxCase{2, "< Abort >  < Retry >  < Ignore >", kAbort, 0},
+                      BoxCase{514, "< Abort >  < Retry >  < Ignore >", kIgnore, 0},
+                      BoxCase{3, "< Yes >  < No >  < Cancel >", kYes, kCancel},
+                      BoxCase{259, "< Yes >  < No >  < Cancel >", kNo, kCancel},
+                      BoxCase{4, "< Yes >  < No >", kYes, 0},
+                      BoxCase{516, "< Yes >  < No >", kYes, 0},  // no third button: the first
+                      BoxCase{5, "< Retry >  < Cancel >", kRetry, kCancel},
+                      BoxCase{6, "< OK >", kOk, kOk}, BoxCase{7, "< OK >", kOk, kOk},
+                      BoxCase{768, "< OK >", kOk, kOk}));
+
+TEST(MessageBox, TabArrowsClickAndAccessKeysChoose) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  vt.key(Key::Tab).key(Key::Enter);
+  EXPECT_EQ(message_box(app, "Text", 3, "T"), kNo);
+  vt.key(Key::Left).key(Key::Enter);  // from Yes, wrapping to Cancel
+  EXPECT_EQ(message_box(app, "Text", 3, "T"), kCancel);
+  vt.type("n");
+  EXPECT_EQ(message_box(app, "Text", 4, "T"), kNo);
+  int cancel_x = -1, row_y = -1;
+  vt.then([&] {
+    for (int y = 0; y < 25; ++y)
+      if (auto x = vt.row(y).find("< Cancel >"); x != std::string::npos) {
+        cancel_x = static_cast<int>(x) + 3;
+        row_y = y;
+      }
+  });
+  vt.then([&] { vt.click(cancel_x, row_y); });
+  EXPECT_EQ(message_box(app, "Text", 1, "T"), kCancel);
+}
+
+TEST(MessageBox, ShowsTitleAndEachLineOfText) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  std::string screen;
+  vt.then([&] { screen = vt.text(); }).key(Key::Enter);
+  message_box(app, "Cannot have DISPLAY and VERBOSE on together!\r\nPlease turn one setting off.", 0, "WARNING");
+  EXPECT_NE(screen.find("WARNING"), std::string::npos);
+  const auto first = screen.find("Cannot have DISPLAY and VERBOSE on together!");
+  const auto second = screen.find("Please turn one setting off.");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(first % 81, second % 81) << "both lines start in the same column";
+  EXPECT_EQ(second / 81, first / 81 + 1);
+}
+
+}  // namespace
+}  // namespace qd::tui

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/virtual_terminal.hpp"
+#include "quillard/ray.hpp"
+#include "support/temp_dir.hpp"
+
+namespace qd::test {
+
+// The program on a virtual terminal, with its settings files in a fresh directory.
+class ProgramTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  term::VirtualTerminal vt;
+  Quillard program{vt, dir.path()};
+
+  // Runs the scripted events; the loop ends when they run out.
+  int run() { return program.run(); }
+  // Draws the forms as they stand now and returns the screen text.
+  std::string screen() {
+    program.redraw();
+    return vt.text();
+  }
+  std::string row(int y) {
+    program.redraw();
+    return vt.row(y);
+  }
+  term::Cell cell(int x, int y) {
+    program.redraw();
+    return vt.screen().at(x, y);
+  }
+  // Records the screen text when the script reaches this point (e.g. while a box is open).
+  void capture() {
+    vt.then([this] { captured.push_back(vt.text()); });
+  }
+  std::vector<std::string> captured;
+};
+
+}  // namespace qd::test
