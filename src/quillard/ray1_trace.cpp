@@ -1,7 +1,63 @@
+#include <algorithm>
+#include <span>
+
+#include "platform/os/file_service.hpp"
+#include "platform/text/number_text.hpp"
+#include "quillard/ray.hpp"
 #include "quillard/ray1.hpp"
+#include "quillard/save_file.hpp"
+#include "quillard/settings.hpp"
+#include "quillard/trace_runner.hpp"
 
 namespace qd {
 
-void Ray1::Tr_Cmd_Click() {}
+namespace {
+
+std::string full_path(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  return os::join_path(os::current_directory(), path);
+}
+
+}  // namespace
+
+void Ray1::Tr_Cmd_Click() {
+  TraceInputs in;
+  in.file_text = File_Txt->text();
+  in.display = Dis_Cmb->text();
+  in.palette = Pal_Cmb->text();
+  in.resolution = Res_Cmb->text();
+  in.format = For_Cmb->text();
+  in.quality = Qual_Txt->text();
+  in.antialias = Aa_Txt->text();
+  in.start_line = St_Line_Txt->text();
+  in.end_line = End_Line_Txt->text();
+  in.display_trace = Dis_Tr_Chk->value;
+  in.verbose = Verb_Chk->value;
+  in.pause = Pr_Ex_Chk->value;
+  in.early_exit = En_Ex_Chk->value;
+  in.continue_trace = Con_Tr_Chk->value;
+  in.save_buffer = Buf_Chk->value;
+  in.start_end = Start_End_Chk->value;
+
+  const auto& session = program_.session;
+  const auto count = static_cast<std::size_t>(std::clamp<int>(session.Work_Count, 0, 5));
+  const std::span<const std::string> work_files(session.Work_File.data(), count);
+  const TracePlan plan = plan_trace(in, work_files);
+  if (plan.refusal) return show_warning(app(), *plan.refusal);
+
+  TraceRunner runner(full_path(program_.settings_path(std::string(kDefFileName))));
+  if (const auto refusal = runner.refusal(plan.commands)) return show_warning(app(), *refusal);
+
+  std::vector<TraceRun> runs;
+  for (std::size_t i = 0; i < plan.commands.size(); ++i) {
+    app().hide(*this);
+    os::RunOutcome outcome;
+    app().lend_terminal([&] { outcome = runner.run(plan.commands[i], app().terminal().tty_fd()); });
+    app().show(*this);
+    Tr_Cmplt_Lbl->caption = text::real_to_text(static_cast<float>(i + 1));
+    runs.push_back({work_files[i], std::move(outcome)});
+  }
+  if (const auto failures = trace_failure_text(runs)) show_warning(app(), *failures);
+}
 
 }  // namespace qd

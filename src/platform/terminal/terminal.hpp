@@ -27,6 +27,9 @@ class Terminal {
   virtual void resume() = 0;
 
   virtual void beep() = 0;
+
+  // The terminal device a child program may be given, or -1 when there is none.
+  virtual int tty_fd() const { return -1; }
 };
 
 }  // namespace qd::term

@@ -1,0 +1,160 @@
+#include "platform/os/file_service.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace qd::os {
+namespace {
+
+bool is_dot_name(std::string_view name) { return !name.empty() && name.front() == '.'; }
+
+enum class EntryKind { Directory, RegularFile, Other };
+
+// The kind of a directory entry, with symbolic links followed. d_type answers for most
+// entries; only links and entries of unknown type cost a stat.
+EntryKind kind_of(int dir_fd, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_DIR: return EntryKind::Directory;
+    case DT_REG: return EntryKind::RegularFile;
+    case DT_LNK:
+    case DT_UNKNOWN: break;
+    default: return EntryKind::Other;
+  }
+  struct stat info {};
+  if (fstatat(dir_fd, entry.d_name, &info, 0) != 0) return EntryKind::Other;
+  if (S_ISDIR(info.st_mode)) return EntryKind::Directory;
+  if (S_ISREG(info.st_mode)) return EntryKind::RegularFile;
+  return EntryKind::Other;
+}
+
+ListResult list_entries(const std::string& path, EntryKind wanted) {
+  ListResult result;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    result.status = status_from_errno(errno, path);
+    return result;
+  }
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    result.status = status_from_errno(errno, path);
+    close(fd);
+    return result;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) result.status = status_from_errno(errno, path);
+      break;
+    }
+    if (is_dot_name(entry->d_name)) continue;
+    if (kind_of(fd, *entry) == wanted) result.names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  // std::string compares as unsigned bytes, so this is a byte-by-byte order.
+  std::sort(result.names.begin(), result.names.end());
+  return result;
+}
+
+}  // namespace
+
+bool is_ordinary_file(const std::string& path) {
+  if (is_dot_name(file_name_of(path))) return false;
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string join_path(std::string_view dir, std::string_view name) {
+  std::string joined;
+  joined.reserve(dir.size() + 1 + name.size());
+  joined.append(dir);
+  joined.push_back('/');
+  joined.append(name);
+  return joined;
+}
+
+std::string parent_directory(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  path = path.substr(0, slash);
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path.empty() ? "/" : std::string(path);
+}
+
+std::string_view file_name_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string current_directory() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(buffer.find('\0'));
+      return buffer;
+    }
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+ListResult list_subdirectories(const std::string& path) {
+  return list_entries(path, EntryKind::Directory);
+}
+
+ListResult list_ordinary_files(const std::string& path) {
+  return list_entries(path, EntryKind::RegularFile);
+}
+
+Status not_a_regular_file(std::string_view path) {
+  Status status{EINVAL, std::string(path)};
+  status.reason.append(": Not a regular file");
+  return status;
+}
+
+ReadResult read_file(const std::string& path, std::size_t max_bytes) {
+  ReadResult result;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then refuses it.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    result.status = status_from_errno(errno, path);
+    return result;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    result.status = status_from_errno(errno, path);
+  } else if (S_ISDIR(info.st_mode)) {
+    result.status = status_from_errno(EISDIR, path);
+  } else if (!S_ISREG(info.st_mode)) {
+    result.status = not_a_regular_file(path);
+  } else {
+    // One byte beyond the limit tells whether the file holds more.
+    const std::size_t limit = max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1;
+    result.bytes.resize(std::min(limit, static_cast<std::size_t>(info.st_size) + 1));
+    std::size_t filled = 0;
+    while (filled < limit) {
+      if (filled == result.bytes.size()) result.bytes.resize(std::min(limit, filled * 2));
+      const ssize_t got = read(fd, result.bytes.data() + filled, result.bytes.size() - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        result.status = status_from_errno(errno, path);
+        break;
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    result.truncated = filled > max_bytes;
+    result.bytes.resize(result.status.ok() ? std::min(filled, max_bytes) : 0);
+  }
+  close(fd);
+  return result;
+}
+
+}  // namespace qd::os

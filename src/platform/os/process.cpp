@@ -1,0 +1,298 @@
+#include "platform/os/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/os/file_service.hpp"
+#include "platform/os/stderr_tail.hpp"
+
+extern char** environ;
+
+namespace qd::os {
+namespace {
+
+// The search path execvp uses when PATH is not set.
+constexpr std::string_view kDefaultPath = "/bin:/usr/bin";
+// How often a child is checked for a stop or its end while its error output stays open.
+constexpr int kChildCheckMs = 100;
+// Reads of the error pipe once the child has ended: 16 of 4096 bytes drain a full pipe.
+constexpr int kDrainReads = 16;
+
+bool is_executable_file(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+std::optional<std::string> search_path(std::string_view program, std::string_view directories) {
+  if (program.empty()) return std::nullopt;
+  if (program.find('/') != std::string_view::npos) {
+    std::string path(program);
+    if (is_executable_file(path)) return path;
+    return std::nullopt;
+  }
+  for (;;) {
+    const std::size_t colon = directories.find(':');
+    const std::string_view directory = directories.substr(0, colon);
+    std::string candidate = join_path(directory.empty() ? "." : directory, program);
+    if (is_executable_file(candidate)) return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    directories.remove_prefix(colon + 1);
+  }
+}
+
+std::string_view path_for_child(const RunRequest& request) {
+  for (const auto& [name, value] : request.set_env) {
+    if (name == "PATH") return value;
+  }
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? std::string_view(path) : kDefaultPath;
+}
+
+std::vector<std::string> environment_for_child(const RunRequest& request) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    bool replaced = false;
+    for (const auto& setting : request.set_env) replaced = replaced || setting.first == name;
+    if (!replaced) environment.emplace_back(variable);
+  }
+  for (const auto& [name, value] : request.set_env) environment.push_back(name + "=" + value);
+  return environment;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+RunOutcome not_started(std::string_view program, int error) {
+  RunOutcome outcome;
+  outcome.kind = RunOutcome::Kind::NotStarted;
+  outcome.code = error;
+  outcome.reason = std::string(program) + ": " + std::strerror(error);
+  return outcome;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Everything from fork to exec: only async-signal-safe calls. A failed exec sends its errno
+// through `error_fd`, which closes by itself on a successful one.
+[[noreturn]] void become_child(const char* program, char* const* argv, char* const* envp,
+                               int terminal_fd, int stderr_fd, int error_fd) {
+  setpgid(0, 0);
+  // Also done here, not only by the parent, so the child never reads the terminal before it
+  // owns it. SIGTTOU is still blocked, as in the parent.
+  if (terminal_fd >= 0) tcsetpgrp(terminal_fd, getpid());
+  if (stderr_fd >= 0) dup2(stderr_fd, STDERR_FILENO);
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    for (rlim_t fd = 3; fd < limit.rlim_cur; ++fd) fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  }
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    sigaction(signal_number, &default_action, nullptr);
+  }
+  sigset_t empty;
+  sigemptyset(&empty);
+  sigprocmask(SIG_SETMASK, &empty, nullptr);
+  execve(program, argv, envp);
+  const int error = errno;
+  [[maybe_unused]] const ssize_t sent = write(error_fd, &error, sizeof error);
+  _exit(127);
+}
+
+// The errno of a failed exec, or 0 once the child's exec has succeeded.
+int read_start_error(int error_fd) {
+  int error = 0;
+  for (;;) {
+    const ssize_t got = read(error_fd, &error, sizeof error);
+    if (got < 0 && errno == EINTR) continue;
+    return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+  }
+}
+
+// The started child until its end.
+class Child {
+ public:
+  Child(pid_t pid, int terminal_fd) : pid_(pid), terminal_fd_(terminal_fd) {}
+
+  // True once the child has ended (waiting for that when `block`); a stop is undone.
+  bool ended(bool block) {
+    for (;;) {
+      const pid_t changed = waitpid(pid_, &status_, WUNTRACED | (block ? 0 : WNOHANG));
+      if (changed < 0 && errno == EINTR) continue;
+      if (changed < 0) {
+        wait_error_ = errno;
+        return true;
+      }
+      if (changed == 0) return false;
+      if (!WIFSTOPPED(status_)) return true;
+      resume();
+      if (!block) return false;
+    }
+  }
+
+  RunOutcome outcome(std::string_view program) const {
+    RunOutcome outcome;
+    if (wait_error_ != 0) {
+      outcome.kind = RunOutcome::Kind::Exited;
+      outcome.code = -1;
+      outcome.reason = std::string(program) + ": " + std::strerror(wait_error_);
+    } else if (WIFSIGNALED(status_)) {
+      outcome.kind = RunOutcome::Kind::Signalled;
+      outcome.code = WTERMSIG(status_);
+    } else {
+      outcome.kind = RunOutcome::Kind::Exited;
+      outcome.code = WEXITSTATUS(status_);
+    }
+    return outcome;
+  }
+
+ private:
+  void resume() {
+    if (terminal_fd_ >= 0) tcsetpgrp(terminal_fd_, pid_);
+    kill(-pid_, SIGCONT);
+  }
+
+  pid_t pid_;
+  int terminal_fd_;
+  int status_ = 0;
+  int wait_error_ = 0;
+};
+
+enum class PipeState { Copied, Empty, Closed };
+
+// Copies what the pipe holds now (one read) to our error output and to the tail.
+PipeState copy_available(int pipe_fd, StderrTail& tail) {
+  char buffer[4096];
+  const ssize_t got = read(pipe_fd, buffer, sizeof buffer);
+  if (got < 0) return errno == EINTR || errno == EAGAIN ? PipeState::Empty : PipeState::Closed;
+  if (got == 0) return PipeState::Closed;
+  const std::string_view bytes(buffer, static_cast<std::size_t>(got));
+  write_all(STDERR_FILENO, bytes);
+  tail.append(bytes);
+  return PipeState::Copied;
+}
+
+// Copies the child's error output until the child ends. The pipe's end alone is not waited
+// for: a process the child left behind may hold it open.
+void wait_copying_stderr(Child& child, int pipe_fd, StderrTail& tail) {
+  bool open = true;
+  while (open) {
+    pollfd readable{pipe_fd, POLLIN, 0};
+    const int ready = poll(&readable, 1, kChildCheckMs);
+    if (ready > 0) open = copy_available(pipe_fd, tail) != PipeState::Closed;
+    if (ready < 0 && errno != EINTR) open = false;
+    if (child.ended(false)) {
+      // What the child wrote just before its end, but no more than a pipe holds.
+      int reads = 0;
+      while (reads++ < kDrainReads && copy_available(pipe_fd, tail) == PipeState::Copied) continue;
+      return;
+    }
+  }
+  child.ended(true);
+}
+
+}  // namespace
+
+std::optional<std::string> find_on_path(std::string_view program) {
+  const char* path = std::getenv("PATH");
+  return search_path(program, path != nullptr ? std::string_view(path) : kDefaultPath);
+}
+
+RunOutcome run_and_wait(const RunRequest& request) {
+  if (request.argv.empty()) return not_started("", ENOENT);
+  const std::string& name = request.argv.front();
+  const std::optional<std::string> program =
+      name.find('/') != std::string::npos ? name : search_path(name, path_for_child(request));
+  if (!program) return not_started(name, ENOENT);
+
+  std::vector<std::string> arguments = request.argv;
+  std::vector<std::string> environment = environment_for_child(request);
+  const std::vector<char*> argv = pointers_to(arguments);
+  const std::vector<char*> envp = pointers_to(environment);
+
+  int error_pipe[2];
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) return not_started(name, errno);
+  int stderr_pipe[2] = {-1, -1};
+  if (request.keep_stderr_tail && pipe2(stderr_pipe, O_CLOEXEC) != 0) {
+    const int error = errno;
+    close(error_pipe[0]);
+    close(error_pipe[1]);
+    return not_started(name, error);
+  }
+
+  // SIGTTOU stays blocked for the whole run: handing the terminal over and back, and copying
+  // the child's error output to the terminal, are done while our group is in the background.
+  sigset_t ttou, saved_mask;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &saved_mask);
+  const pid_t foreground = request.terminal_fd >= 0 ? tcgetpgrp(request.terminal_fd) : -1;
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    become_child(program->c_str(), argv.data(), envp.data(), request.terminal_fd, stderr_pipe[1],
+                 error_pipe[1]);
+  }
+  const int fork_error = errno;
+  close(error_pipe[1]);
+  if (stderr_pipe[1] >= 0) close(stderr_pipe[1]);
+
+  RunOutcome outcome;
+  if (pid < 0) {
+    outcome = not_started(name, fork_error);
+  } else {
+    setpgid(pid, pid);
+    if (request.terminal_fd >= 0) tcsetpgrp(request.terminal_fd, pid);
+    Child child(pid, request.terminal_fd);
+    StderrTail tail;
+    if (const int start_error = read_start_error(error_pipe[0])) {
+      child.ended(true);
+      outcome = not_started(name, start_error);
+    } else {
+      if (stderr_pipe[0] >= 0) {
+        fcntl(stderr_pipe[0], F_SETFL, O_NONBLOCK);
+        wait_copying_stderr(child, stderr_pipe[0], tail);
+      } else {
+        child.ended(true);
+      }
+      outcome = child.outcome(name);
+      outcome.stderr_tail = tail.text();
+    }
+  }
+  close(error_pipe[0]);
+  if (stderr_pipe[0] >= 0) close(stderr_pipe[0]);
+  if (request.terminal_fd >= 0 && foreground > 0) tcsetpgrp(request.terminal_fd, foreground);
+  sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+  return outcome;
+}
+
+std::vector<std::string> comspec_argv(std::string_view comspec, std::string_view command_line) {
+  return {std::string(comspec), "/C", std::string(command_line)};
+}
+
+}  // namespace qd::os

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qd::os {
+
+// The file a program name starts: a name holding a '/' as it is; otherwise the first
+// executable regular file of that name in the directories of PATH (an empty entry is the
+// current directory; without PATH, /bin and /usr/bin).
+std::optional<std::string> find_on_path(std::string_view program);
+
+struct RunRequest {
+  std::vector<std::string> argv;
+  // Variables set in the child's environment, replacing any of the same name.
+  std::vector<std::pair<std::string, std::string>> set_env;
+  // When >= 0: a terminal whose foreground the child gets for its run.
+  int terminal_fd = -1;
+  // The child's error output goes through a pipe that copies it to ours as it comes and
+  // keeps its end in RunOutcome::stderr_tail.
+  bool keep_stderr_tail = true;
+};
+
+struct RunOutcome {
+  enum class Kind { Exited, Signalled, NotStarted };
+  Kind kind = Kind::NotStarted;
+  // The exit status, the number of the signal that ended the child, or the errno of the
+  // failed start. -1 with Exited when the child's end could not be observed.
+  int code = 0;
+  // The program and the system's reason, e.g. "povray: No such file or directory", when the
+  // child was not started or its end could not be observed.
+  std::string reason;
+  // The last lines the child wrote to its error output (see StderrTail).
+  std::string stderr_tail;
+};
+
+// Starts argv[0] (searched as find_on_path does, with the child's PATH) with `argv` as its
+// arguments and waits for it to end. No shell reads anything. The child runs in a process
+// group of its own, with every signal at its default action, an empty signal mask and no
+// descriptors but 0, 1 and 2. With a terminal, the child's group is the terminal's
+// foreground for the run and the caller's group gets it back afterwards.
+// A stopped child (Ctrl+Z) is continued at once, with the terminal given to it again: the
+// caller offers no job control for it, and a stopped child would leave the terminal to nobody.
+RunOutcome run_and_wait(const RunRequest& request);
+
+// The words that run `command_line` through the command interpreter `comspec`.
+std::vector<std::string> comspec_argv(std::string_view comspec, std::string_view command_line);
+
+}  // namespace qd::os

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/os/status.hpp"
+
+namespace qd::os {
+
+// A file of its own under $TMPDIR (or /tmp), created exclusively with `bytes` in it and
+// removed when this object goes.
+class TemporaryFile {
+ public:
+  // `suffix` ends the name, e.g. ".ini".
+  TemporaryFile(std::string_view bytes, std::string_view suffix);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const Status& status() const { return status_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  Status status_;
+  std::string path_;
+};
+
+}  // namespace qd::os

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/os/process.hpp"
+#include "platform/os/temporary_file.hpp"
+#include "quillard/trace_command.hpp"
+
+namespace qd {
+
+// How one ray-tracer run of a TRACE ended.
+struct TraceRun {
+  std::string work_file;
+  os::RunOutcome outcome;
+  bool succeeded() const { return outcome.kind == os::RunOutcome::Kind::Exited && outcome.code == 0; }
+};
+
+// Starts the ray tracer for the commands of one TRACE. With COMSPEC set, each command line
+// goes to "$COMSPEC /C <line>". Otherwise `povray` itself starts, with no shell between, its
+// options spelt the way POV-Ray 3.7 takes them, and POVINI naming a settings file that reads
+// POV-Ray's own settings and then POVRAY.DEF, whose +l lines become library paths.
+class TraceRunner {
+ public:
+  // `def_path`: POVRAY.DEF, as a full path.
+  explicit TraceRunner(std::string def_path);
+
+  // The WARNING text when an option of these commands has no POV-Ray 3.7 spelling.
+  std::optional<std::string> refusal(const std::vector<TraceCommand>& commands) const;
+
+  os::RunOutcome run(const TraceCommand& command, int terminal_fd);
+
+ private:
+  os::RunRequest request_for(const TraceCommand& command);
+
+  std::optional<std::string> comspec_;
+  std::string def_path_;
+  std::unique_ptr<os::TemporaryFile> povini_;
+};
+
+// One WARNING text naming every run that could not start or did not end with status 0;
+// none when all succeeded.
+std::optional<std::string> trace_failure_text(const std::vector<TraceRun>& runs);
+
+}  // namespace qd

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+namespace qd::test {
+
+// What a forked child sent back, and whether it ended normally.
+struct ChildRun {
+  bool finished = false;
+  std::string output;
+};
+
+// Runs `work` in a forked child and returns the text it produced. The child is killed by
+// SIGALRM after a bound, so a step that would hang fails the test instead of stalling it.
+// `work` runs in its own process: it may change its directory, limits or user freely.
+inline ChildRun run_in_child(const std::function<std::string()>& work) {
+  constexpr unsigned kBoundSeconds = 30;
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(channel[0]);
+    alarm(kBoundSeconds);
+    const std::string output = work();
+    std::size_t sent = 0;
+    while (sent < output.size()) {
+      const ssize_t n = write(channel[1], output.data() + sent, output.size() - sent);
+      if (n <= 0) _exit(1);
+      sent += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  ChildRun run;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(channel[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    run.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(channel[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) continue;
+  run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// The unprivileged user that permission checks are tried as.
+constexpr uid_t kNobody = 65534;
+
+// Makes the calling process `nobody` when it is root, so that permission checks apply to it.
+// True when the process now runs unprivileged.
+inline bool drop_privileges() {
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+         setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+// Gives `path` to the user that drop_privileges() switches to. False when that failed.
+inline bool give_to_unprivileged_user(const std::string& path) {
+  return geteuid() != 0 || lchown(path.c_str(), kNobody, kNobody) == 0;
+}
+
+}  // namespace qd::test

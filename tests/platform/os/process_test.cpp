@@ -1,0 +1,258 @@
+#include "platform/os/process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace qd::os {
+namespace {
+
+using Kind = RunOutcome::Kind;
+
+// Fake programs are tiny shell scripts in a temporary directory; the runner itself never
+// uses a shell. Every run is bounded: a run that never ends kills the test program by
+// SIGALRM instead of stalling it.
+class ProcessTest : public ::testing::Test {
+ protected:
+  static constexpr unsigned kBoundSeconds = 60;
+
+  void SetUp() override { alarm(kBoundSeconds); }
+  void TearDown() override { alarm(0); }
+
+  std::string fake(const std::string& name, const std::string& body) {
+    const std::string path = dir_.write(name, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  RunOutcome run(std::vector<std::string> argv) {
+    RunRequest request;
+    request.argv = std::move(argv);
+    request.set_env = {{"PATH", dir_.path() + ":/usr/bin:/bin"}, {"OUT", dir_.file("out")}};
+    return run_and_wait(request);
+  }
+
+  qd::test::TempDir dir_;
+};
+
+// Sends our own error output to a file while it lives.
+class ErrorOutputCapture {
+ public:
+  explicit ErrorOutputCapture(const std::string& path) {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+  }
+  ~ErrorOutputCapture() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+TEST_F(ProcessTest, ArgumentsArriveUnchangedAsSingleWords) {
+  fake("record", "for word in \"$@\"; do printf '<%s>\\n' \"$word\"; done > \"$OUT\"\n");
+  const std::vector<std::string> words = {
+      "my scene.pov", "it's \"quoted\"", "a;b", "$(touch " + dir_.file("pwned") + ")", "*",
+      "`id`",         "",                "-i\"x y.pov\"",
+  };
+  std::vector<std::string> argv = {"record"};
+  argv.insert(argv.end(), words.begin(), words.end());
+
+  const RunOutcome outcome = run(argv);
+  EXPECT_EQ(outcome.kind, Kind::Exited);
+  EXPECT_EQ(outcome.code, 0);
+  std::string recorded;
+  for (const std::string& word : words) recorded += "<" + word + ">\n";
+  EXPECT_EQ(dir_.read("out"), recorded);
+  EXPECT_FALSE(dir_.exists("pwned"));
+}
+
+TEST_F(ProcessTest, CommandInterpreterGetsSlashCAndTheWholeLine) {
+  const std::string comspec = fake("comspec", "printf '<%s>\\n' \"$@\" > \"$OUT\"\n");
+  const RunOutcome outcome = run(comspec_argv(comspec, "povray +i\"my scene.pov\" +w320 ; *"));
+  EXPECT_EQ(outcome.kind, Kind::Exited);
+  EXPECT_EQ(dir_.read("out"), "</C>\n<povray +i\"my scene.pov\" +w320 ; *>\n");
+}
+
+TEST_F(ProcessTest, ReportsHowTheChildEnded) {
+  const struct {
+    const char* script;
+    Kind kind;
+    int code;
+  } cases[] = {
+      {"exit 0\n", Kind::Exited, 0},
+      {"exit 1\n", Kind::Exited, 1},
+      // A program that started is never taken for one that did not, whatever its status.
+      {"exit 127\n", Kind::Exited, 127},
+      {"kill -TERM $$\n", Kind::Signalled, SIGTERM},
+      // A stopped child is continued, so it gets to its end.
+      {"kill -STOP $$\nexit 3\n", Kind::Exited, 3},
+  };
+  for (const auto& row : cases) {
+    const RunOutcome outcome = run({fake("child", row.script)});
+    EXPECT_EQ(outcome.kind, row.kind) << row.script;
+    EXPECT_EQ(outcome.code, row.code) << row.script;
+    EXPECT_EQ(outcome.reason, "") << row.script;
+  }
+}
+
+TEST_F(ProcessTest, NotStartedNamesTheProgramAndTheSystemsReason) {
+  dir_.write("plain.txt", "exit 0\n");
+  const std::string no_interpreter_line = dir_.write("no-interpreter-line", "exit 0\n");
+  chmod(no_interpreter_line.c_str(), 0755);
+  const struct {
+    std::string program;
+    int error;
+  } cases[] = {
+      {"quillard-no-such-program", ENOENT},
+      {dir_.file("plain.txt"), EACCES},
+      // No shell is tried for a file the system cannot execute.
+      {no_interpreter_line, ENOEXEC},
+      {dir_.path(), EACCES},
+  };
+  for (const auto& row : cases) {
+    const RunOutcome outcome = run({row.program, "argument"});
+    EXPECT_EQ(outcome.kind, Kind::NotStarted) << row.program;
+    EXPECT_EQ(outcome.code, row.error) << row.program;
+    EXPECT_EQ(outcome.reason, row.program + ": " + std::strerror(row.error));
+  }
+}
+
+TEST_F(ProcessTest, ErrorOutputIsCopiedWholeAndItsTailKept) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::string copied;
+    std::string tail;
+  } cases[] = {
+      {"a few lines", "printf 'first\\nFatal error\\n\\n' >&2\nexit 2\n", "first\nFatal error\n\n",
+       "first\nFatal error"},
+      {"more than a pipe holds",
+       "head -c 200000 /dev/zero | tr '\\0' x >&2\nprintf '\\nRender failed\\n' >&2\nexit 2\n",
+       std::string(200000, 'x') + "\nRender failed\n", "Render failed"},
+  };
+  for (const auto& row : cases) {
+    RunOutcome outcome;
+    {
+      const ErrorOutputCapture capture(dir_.file("stderr"));
+      outcome = run({fake("child", row.script)});
+    }
+    EXPECT_EQ(outcome.kind, Kind::Exited) << row.name;
+    EXPECT_EQ(outcome.code, 2) << row.name;
+    EXPECT_EQ(outcome.stderr_tail, row.tail) << row.name;
+    EXPECT_EQ(dir_.read("stderr"), row.copied) << row.name;
+  }
+}
+
+TEST_F(ProcessTest, EndsWithTheChildEvenWhenItsErrorOutputStaysOpen) {
+  // The process left behind keeps the error pipe open far beyond the test's bound.
+  fake("child", "sleep 600 &\necho $! > \"$OUT\"\nexit 0\n");
+  const RunOutcome outcome = run({"child"});
+  const pid_t left_behind = std::atoi(dir_.read("out").c_str());
+  if (left_behind > 0) kill(left_behind, SIGKILL);
+  EXPECT_EQ(outcome.kind, Kind::Exited);
+  EXPECT_EQ(outcome.code, 0);
+}
+
+TEST_F(ProcessTest, ChildStartsCleanInAGroupOfItsOwn) {
+  struct sigaction ignore {}, saved_pipe{}, saved_usr1{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved_pipe);
+  sigaction(SIGUSR1, &ignore, &saved_usr1);
+  sigset_t blocked, saved_mask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  sigprocmask(SIG_BLOCK, &blocked, &saved_mask);
+  const int inherited = open("/dev/null", O_RDONLY);
+
+  fake("child",
+       // Read by builtins only: while the shell waits for a command of its own, it blocks
+       // signals itself.
+       "while read -r key value; do\n"
+       "  case $key in SigBlk:|SigIgn:) echo \"$key $value\";; esac\n"
+       "done < /proc/$$/status > \"$OUT.signals\"\n"
+       "set -- $(cut -d')' -f2 /proc/$$/stat)\n"
+       "[ \"$3\" = \"$$\" ] && echo 'own group' > \"$OUT.group\"\n"
+       "exec ls /proc/self/fd > \"$OUT.fds\"\n");
+  const RunOutcome outcome = run({"child"});
+
+  close(inherited);
+  sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+  sigaction(SIGUSR1, &saved_usr1, nullptr);
+  sigaction(SIGPIPE, &saved_pipe, nullptr);
+
+  EXPECT_EQ(outcome.kind, Kind::Exited);
+  EXPECT_EQ(dir_.read("out.signals"), "SigBlk: 0000000000000000\nSigIgn: 0000000000000000\n");
+  EXPECT_EQ(dir_.read("out.group"), "own group\n");
+  // 0, 1 and 2, and 3: the directory ls reads.
+  EXPECT_EQ(dir_.read("out.fds"), "0\n1\n2\n3\n");
+}
+
+TEST_F(ProcessTest, EnvironmentSettingsReplaceAndAdd) {
+  setenv("QD_REPLACED", "old", 1);
+  setenv("QD_KEPT", "kept", 1);
+  fake("child",
+       "printf '%s|%s|%s\\n' \"$QD_REPLACED\" \"$QD_KEPT\" \"$QD_ADDED\" > \"$OUT\"\n"
+       "env | grep -c '^QD_REPLACED=' >> \"$OUT\"\n");
+  RunRequest request;
+  request.argv = {dir_.file("child")};
+  request.set_env = {{"QD_REPLACED", "new value"}, {"QD_ADDED", "a=b"}, {"OUT", dir_.file("out")}};
+  const RunOutcome outcome = run_and_wait(request);
+  unsetenv("QD_REPLACED");
+  unsetenv("QD_KEPT");
+  EXPECT_EQ(outcome.kind, Kind::Exited);
+  EXPECT_EQ(dir_.read("out"), "new value|kept|a=b\n1\n");
+}
+
+TEST_F(ProcessTest, TerminalIsHandedToTheChildAndTakenBack) {
+  fake("child",
+       "foreground() {\n"
+       "  set -- $(cut -d')' -f2 /proc/$$/stat)\n"
+       "  [ \"$3\" = \"$6\" ] && echo foreground || echo background\n"
+       "}\n"
+       "foreground > \"$OUT\"\n"
+       "kill -TSTP $$\n"
+       "foreground >> \"$OUT\"\n");
+  // In a session of its own whose controlling terminal is a new pseudo-terminal.
+  const qd::test::ChildRun session = qd::test::run_in_child([&] {
+    if (setsid() < 0) return std::string("no session");
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return std::string("no pty");
+    const int terminal = open(ptsname(master), O_RDWR);
+    if (terminal < 0) return std::string("no terminal");
+    RunRequest request;
+    request.argv = {dir_.file("child")};
+    request.set_env = {{"OUT", dir_.file("out")}};
+    request.terminal_fd = terminal;
+    // The error output stays the terminal, so the run waits without copying it.
+    request.keep_stderr_tail = false;
+    const RunOutcome outcome = run_and_wait(request);
+    return std::to_string(static_cast<int>(outcome.kind)) + " " + std::to_string(outcome.code) +
+           (tcgetpgrp(terminal) == getpgrp() ? " taken back" : " not taken back");
+  });
+  ASSERT_TRUE(session.finished);
+  EXPECT_EQ(session.output, std::to_string(static_cast<int>(Kind::Exited)) + " 0 taken back");
+  // Still in the foreground after Ctrl+Z and the continue.
+  EXPECT_EQ(dir_.read("out"), "foreground\nforeground\n");
+}
+
+}  // namespace
+}  // namespace qd::os

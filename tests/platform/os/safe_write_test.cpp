@@ -1,0 +1,424 @@
+#include "platform/os/safe_write.hpp"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace qd::os {
+namespace {
+
+using qd::test::drop_privileges;
+using qd::test::give_to_unprivileged_user;
+using qd::test::run_in_child;
+
+const std::string kOld = "-1,-1,-1,-1,0,0,0,0,0,0,0,0\r\n";
+const std::string kNew = " 3, 1, 2, 0, 1, 0, 0, 1, 9, 0, 1, 0\r\n";
+
+// One entry of a directory tree as the save may have left it.
+struct Entry {
+  char kind = '?';  // 'f' regular file, 'd' directory, 'l' symbolic link, 'p' FIFO
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string content;  // a file's bytes or a link's target
+
+  bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& entry, std::ostream* out) {
+  *out << entry.kind << " " << std::oct << entry.mode << std::dec << " " << entry.uid << ":"
+       << entry.gid << " " << ::testing::PrintToString(entry.content);
+}
+
+using Snapshot = std::map<std::string, Entry>;
+
+Snapshot snapshot(const std::string& root) {
+  namespace fs = std::filesystem;
+  Snapshot entries;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    struct stat info {};
+    if (lstat(item.path().c_str(), &info) != 0) continue;
+    Entry entry{'?', info.st_mode & 07777, info.st_uid, info.st_gid, {}};
+    if (S_ISREG(info.st_mode)) {
+      entry.kind = 'f';
+      std::ifstream in(item.path(), std::ios::binary);
+      entry.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else if (S_ISDIR(info.st_mode)) {
+      entry.kind = 'd';
+    } else if (S_ISLNK(info.st_mode)) {
+      entry.kind = 'l';
+      entry.content = fs::read_symlink(item.path()).string();
+    } else if (S_ISFIFO(info.st_mode)) {
+      entry.kind = 'p';
+    }
+    entries[item.path().lexically_relative(root).string()] = entry;
+  }
+  return entries;
+}
+
+void put_file(const std::string& dir, const std::string& name, const std::string& bytes,
+              mode_t mode = 0640) {
+  const std::string path = dir + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  chmod(path.c_str(), mode);
+}
+
+void put_link(const std::string& dir, const std::string& name, const std::string& target) {
+  symlink(target.c_str(), (dir + "/" + name).c_str());
+}
+
+void put_directory(const std::string& dir, const std::string& name, mode_t mode = 0755) {
+  const std::string path = dir + "/" + name;
+  mkdir(path.c_str(), 0755);
+  chmod(path.c_str(), mode);
+}
+
+// A directory of the unprivileged user holding its QUILLARD.CFG with `file_mode`; the
+// directory gets `dir_mode` last.
+void put_unprivileged_home(const std::string& dir, const std::string& name, mode_t dir_mode,
+                           mode_t file_mode) {
+  put_directory(dir, name);
+  put_file(dir, name + "/QUILLARD.CFG", kOld, file_mode);
+  give_to_unprivileged_user(dir + "/" + name + "/QUILLARD.CFG");
+  give_to_unprivileged_user(dir + "/" + name);
+  chmod((dir + "/" + name).c_str(), dir_mode);
+}
+
+void put_old_config(const std::string& dir) { put_file(dir, "QUILLARD.CFG", kOld); }
+
+std::function<void(FileOps&)> fail_at(const std::string& step, int error) {
+  return [step, error](FileOps& ops) {
+    if (step == "write") {
+      ops.write = [error](int, const void*, std::size_t) -> ssize_t { return errno = error, -1; };
+    } else if (step == "fsync") {
+      ops.fsync = [error](int) { return errno = error, -1; };
+    } else if (step == "close") {
+      // Linux closes the descriptor even when close reports an error.
+      ops.close = [error](int fd) { return ::close(fd), errno = error, -1; };
+    } else if (step == "rename") {
+      ops.rename = [error](const char*, const char*) { return errno = error, -1; };
+    }
+  };
+}
+
+std::function<void(FileOps&)> suffixes(std::vector<std::string> sequence) {
+  return [sequence](FileOps& ops) {
+    ops.temp_suffix = [sequence, next = std::size_t{0}]() mutable {
+      return sequence[std::min(next++, sequence.size() - 1)];
+    };
+  };
+}
+
+struct ReplaceCase {
+  std::string name;
+  std::function<void(const std::string& dir)> prepare;
+  std::string target;  // as given to replace_file, from inside the directory
+  std::function<void(FileOps&)> fault = nullptr;
+  bool unprivileged = false;
+  rlim_t size_limit = RLIM_INFINITY;
+  int error = 0;
+  const char* reason = nullptr;  // when it is not the system's text for `error`
+  // On success: the files that hold the new content afterwards; all else is as before.
+  std::vector<std::string> replaced = {};
+};
+
+void PrintTo(const ReplaceCase& row, std::ostream* out) { *out << row.name; }
+
+std::vector<ReplaceCase> replace_cases() {
+  const std::string long_name(255, 'n');
+  std::vector<ReplaceCase> cases = {
+      {.name = "replaces a file and keeps its mode",
+       .prepare = put_old_config,
+       .target = "QUILLARD.CFG",
+       .replaced = {"QUILLARD.CFG"}},
+      {.name = "creates a missing file with the umask's mode",
+       .prepare = [](const std::string&) {},
+       .target = "POVRAY.DEF",
+       .replaced = {"POVRAY.DEF"}},
+      {.name = "keeps the owner and group",
+       .prepare =
+           [](const std::string& dir) {
+             put_old_config(dir);
+             give_to_unprivileged_user(dir + "/QUILLARD.CFG");
+           },
+       .target = "QUILLARD.CFG",
+       .replaced = {"QUILLARD.CFG"}},
+      {.name = "rides out short writes and interruptions",
+       .prepare = put_old_config,
+       .target = "QUILLARD.CFG",
+       .fault =
+           [](FileOps& ops) {
+             ops.write = [calls = 0](int fd, const void* data, std::size_t) mutable -> ssize_t {
+               if (calls++ % 2 == 0) return errno = EINTR, -1;
+               return ::write(fd, data, 1);
+             };
+           },
+       .replaced = {"QUILLARD.CFG"}},
+      {.name = "follows relative links from each link's own directory",
+       .prepare =
+           [](const std::string& dir) {
+             put_directory(dir, "sub");
+             put_file(dir, "sub/real.cfg", kOld);
+             put_link(dir, "sub/hop", "real.cfg");
+             put_link(dir, "QUILLARD.CFG", "sub/hop");
+           },
+       .target = "QUILLARD.CFG",
+       .replaced = {"sub/real.cfg"}},
+      {.name = "follows an absolute link",
+       .prepare =
+           [](const std::string& dir) {
+             put_directory(dir, "sub");
+             put_file(dir, "sub/real.cfg", kOld);
+             put_link(dir, "QUILLARD.CFG", dir + "/sub/real.cfg");
+           },
+       .target = "QUILLARD.CFG",
+       .replaced = {"sub/real.cfg"}},
+      {.name = "creates the target of a dangling link",
+       .prepare = [](const std::string& dir) { put_link(dir, "QUILLARD.CFG", "made.cfg"); },
+       .target = "QUILLARD.CFG",
+       .replaced = {"made.cfg"}},
+      // rename gives the name a new file: the other name of a hard link keeps the old one.
+      {.name = "replaces one name of a hard link only",
+       .prepare =
+           [](const std::string& dir) {
+             put_old_config(dir);
+             link((dir + "/QUILLARD.CFG").c_str(), (dir + "/other.cfg").c_str());
+           },
+       .target = "QUILLARD.CFG",
+       .replaced = {"QUILLARD.CFG"}},
+      {.name = "leaves files planted at the temporary names alone",
+       .prepare =
+           [](const std::string& dir) {
+             put_old_config(dir);
+             put_file(dir, ".QUILLARD.CFG.AAAAAA", "planted");
+             put_file(dir, "victim.cfg", "victim");
+             put_link(dir, ".QUILLARD.CFG.BBBBBB", "victim.cfg");
+           },
+       .target = "QUILLARD.CFG",
+       .fault = suffixes({"AAAAAA", "BBBBBB", "CCCCCC"}),
+       .replaced = {"QUILLARD.CFG"}},
+      {.name = "writes a name of the longest length",
+       .prepare = [long_name](const std::string& dir) { put_file(dir, long_name, kOld); },
+       .target = long_name,
+       .replaced = {long_name}},
+      {.name = "saves as an unprivileged user in its own directory",
+       .prepare = [](const std::string& dir) { put_unprivileged_home(dir, "home", 0755, 0644); },
+       .target = "home/QUILLARD.CFG",
+       .unprivileged = true,
+       .replaced = {"home/QUILLARD.CFG"}},
+
+      {.name = "fails when the write fails after part of the content",
+       .prepare = put_old_config,
+       .target = "QUILLARD.CFG",
+       .fault =
+           [](FileOps& ops) {
+             ops.write = [calls = 0](int fd, const void* data, std::size_t) mutable -> ssize_t {
+               if (calls++ == 0) return ::write(fd, data, 3);
+               return errno = ENOSPC, -1;
+             };
+           },
+       .error = ENOSPC},
+      {.name = "fails beyond the file size limit",
+       .prepare = put_old_config,
+       .target = "QUILLARD.CFG",
+       .size_limit = 4,
+       .error = EFBIG},
+      {.name = "fails in a read-only directory",
+       .prepare = [](const std::string& dir) { put_unprivileged_home(dir, "home", 0555, 0644); },
+       .target = "home/QUILLARD.CFG",
+       .unprivileged = true,
+       .error = EACCES},
+      {.name = "fails on a read-only file",
+       .prepare = [](const std::string& dir) { put_unprivileged_home(dir, "home", 0755, 0444); },
+       .target = "home/QUILLARD.CFG",
+       .unprivileged = true,
+       .error = EACCES},
+      {.name = "fails on a link loop",
+       .prepare =
+           [](const std::string& dir) {
+             put_link(dir, "QUILLARD.CFG", "loop.cfg");
+             put_link(dir, "loop.cfg", "QUILLARD.CFG");
+           },
+       .target = "QUILLARD.CFG",
+       .error = ELOOP},
+      {.name = "refuses a directory",
+       .prepare = [](const std::string& dir) { put_directory(dir, "QUILLARD.CFG"); },
+       .target = "QUILLARD.CFG",
+       .error = EISDIR},
+      {.name = "refuses a FIFO without waiting on it",
+       .prepare = [](const std::string& dir) { mkfifo((dir + "/QUILLARD.CFG").c_str(), 0644); },
+       .target = "QUILLARD.CFG",
+       .error = EINVAL,
+       .reason = "Not a regular file"},
+      {.name = "fails for a missing directory",
+       .prepare = put_old_config,
+       .target = "nodir/QUILLARD.CFG",
+       .error = ENOENT},
+      {.name = "fails for a name too long",
+       .prepare = put_old_config,
+       .target = std::string(256, 'n'),
+       .error = ENAMETOOLONG},
+      {.name = "gives up when every temporary name is taken",
+       .prepare =
+           [](const std::string& dir) {
+             put_old_config(dir);
+             put_file(dir, ".QUILLARD.CFG.AAAAAA", "planted");
+           },
+       .target = "QUILLARD.CFG",
+       .fault = suffixes({"AAAAAA"}),
+       .error = EEXIST},
+  };
+  for (const char* step : {"write", "fsync", "close", "rename"}) {
+    for (const int error : {ENOSPC, EIO}) {
+      cases.push_back({.name = std::string("fails at ") + step + " with " + strerrorname_np(error),
+                       .prepare = put_old_config,
+                       .target = "QUILLARD.CFG",
+                       .fault = fail_at(step, error),
+                       .error = error});
+    }
+  }
+  return cases;
+}
+
+std::string test_name(const ::testing::TestParamInfo<ReplaceCase>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+// Runs the save in a child process (from inside the directory, with umask 022, as the
+// unprivileged user or under the file size limit the case asks for) and returns its Status
+// as "error:reason".
+std::string save_in_child(const ReplaceCase& row, const std::string& dir, bool* finished) {
+  const qd::test::ChildRun run = run_in_child([&] {
+    if (chdir(dir.c_str()) != 0) return std::string("no chdir");
+    umask(022);
+    if (row.unprivileged && !drop_privileges()) return std::string("still privileged");
+    if (row.size_limit != RLIM_INFINITY) {
+      ignore_file_size_signal();
+      const rlimit limit{row.size_limit, row.size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no size limit");
+    }
+    FileOps ops = system_file_ops();
+    if (row.fault) row.fault(ops);
+    const Status status = replace_file(row.target, kNew, ops);
+    return std::to_string(status.error) + ":" + status.reason;
+  });
+  *finished = run.finished;
+  return run.output;
+}
+
+class ReplaceFileTest : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceFileTest, LeavesTheOldOrTheWholeNewContent) {
+  const ReplaceCase& row = GetParam();
+  qd::test::TempDir dir;
+  // The unprivileged cases must be able to reach their files.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  row.prepare(dir.path());
+  const Snapshot before = snapshot(dir.path());
+
+  bool finished = false;
+  const std::string status = save_in_child(row, dir.path(), &finished);
+  ASSERT_TRUE(finished) << "the save did not end: " << status;
+
+  if (row.error != 0) {
+    const std::string reason = row.reason != nullptr ? row.reason : std::strerror(row.error);
+    EXPECT_EQ(status, std::to_string(row.error) + ":" + row.target + ": " + reason);
+    EXPECT_EQ(snapshot(dir.path()), before);
+    return;
+  }
+  EXPECT_EQ(status, "0:");
+  const bool as_nobody = row.unprivileged && geteuid() == 0;
+  Snapshot expected = before;
+  for (const std::string& name : row.replaced) {
+    const auto old = before.find(name);
+    Entry entry = old != before.end()
+                      ? old->second
+                      : Entry{'f', 0644, as_nobody ? qd::test::kNobody : geteuid(),
+                              as_nobody ? qd::test::kNobody : getegid(), {}};
+    entry.content = kNew;
+    expected[name] = entry;
+  }
+  EXPECT_EQ(snapshot(dir.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileTest, ::testing::ValuesIn(replace_cases()), test_name);
+
+// A save killed at any step leaves exactly the old or exactly the new content. Only a kill
+// before the rename leaves the hidden temporary file behind.
+TEST(ReplaceFileKilled, LeavesTheOldOrTheNewContentAtEveryStep) {
+  const auto die = [] { _exit(0); };
+  const struct {
+    const char* step;
+    std::function<void(FileOps&)> kill;
+    const std::string& content;
+  } cases[] = {
+      {"during the write",
+       [&](FileOps& ops) {
+         ops.write = [&, calls = 0](int fd, const void* data, std::size_t) mutable -> ssize_t {
+           if (calls++ > 0) die();
+           return ::write(fd, data, 3);
+         };
+       },
+       kOld},
+      {"before the flush", [&](FileOps& ops) { ops.fsync = [&](int) { return die(), 0; }; }, kOld},
+      {"before the close", [&](FileOps& ops) { ops.close = [&](int) { return die(), 0; }; }, kOld},
+      {"before the rename",
+       [&](FileOps& ops) { ops.rename = [&](const char*, const char*) { return die(), 0; }; },
+       kOld},
+      {"after the rename",
+       [&](FileOps& ops) {
+         ops.rename = [&](const char* from, const char* to) {
+           return ::rename(from, to), die(), 0;
+         };
+       },
+       kNew},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.step);
+    qd::test::TempDir dir;
+    put_old_config(dir.path());
+    const std::string target = dir.file("QUILLARD.CFG");
+    const qd::test::ChildRun run = run_in_child([&] {
+      FileOps ops = system_file_ops();
+      row.kill(ops);
+      replace_file(target, kNew, ops);
+      return std::string("not killed");
+    });
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.output, "");
+
+    const Snapshot after = snapshot(dir.path());
+    ASSERT_EQ(after.count("QUILLARD.CFG"), 1u);
+    EXPECT_EQ(after.at("QUILLARD.CFG").content, row.content);
+    EXPECT_EQ(after.at("QUILLARD.CFG").mode, 0640u);
+    EXPECT_EQ(after.size(), row.content == kOld ? 2u : 1u);
+    for (const auto& [name, entry] : after) {
+      if (name != "QUILLARD.CFG") {
+        EXPECT_EQ(name.rfind(".QUILLARD.CFG.", 0), 0u) << name;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qd::os

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "quillard/ray1.hpp"
+#include "support/program_fixture.hpp"
+
+namespace qd {
+namespace {
+
+using term::Key;
+
+// A stand-in ray tracer: records its arguments, one per line between > and <, and the
+// POVINI it was given, then exits with $FAKE_STATUS after printing $FAKE_ERROR on stderr.
+constexpr const char* kFakeProgram =
+    "#!/bin/sh\n"
+    "for a in \"$@\"; do printf '>%s<\\n' \"$a\"; done >> \"$FAKE_LOG\"\n"
+    "echo \"POVINI=$POVINI\" >> \"$FAKE_LOG\"\n"
+    "[ -n \"$POVINI\" ] && cat \"$POVINI\" >> \"$FAKE_LOG\"\n"
+    "[ -n \"$FAKE_ERROR\" ] && echo \"$FAKE_ERROR\" >&2\n"
+    "exit ${FAKE_STATUS:-0}\n";
+
+class TraceTest : public test::ProgramTest {
+ protected:
+  void SetUp() override {
+    bin = dir.path() + "/bin";
+    mkdir(bin.c_str(), 0755);
+    const std::string fake = dir.write("bin/povray", kFakeProgram);
+    chmod(fake.c_str(), 0755);
+    saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
+    setenv("FAKE_LOG", dir.file("log").c_str(), 1);
+    unsetenv("COMSPEC");
+    unsetenv("FAKE_STATUS");
+    unsetenv("FAKE_ERROR");
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path.c_str(), 1);
+    unsetenv("COMSPEC");
+  }
+
+  // The worked example's panel: two work files, "4 Tseng 4000", "3 3-3-2 RGB", 320 x 200,
+  // Targa, Display Trace, Prompt prior exit and Save Buffer on, quality 9, anti-alias .3.
+  Ray1& worked_example() {
+    program.session.Work_File = {"CHESS.POV", "GLASS.POV", "", "", ""};
+    program.session.Work_Count = 2;
+    Ray1& panel = program.show<Ray1>();
+    panel.Dis_Cmb->set_list_index(4);
+    panel.Pal_Cmb->set_list_index(1);
+    panel.Res_Cmb->set_list_index(2);
+    panel.For_Cmb->set_list_index(0);
+    panel.Dis_Tr_Chk->value = 1;
+    panel.Pr_Ex_Chk->value = 1;
+    panel.Buf_Chk->value = 1;
+    panel.Qual_Scroll->set_value(9);
+    panel.Aa_Scl->set_value(3);
+    return panel;
+  }
+
+  void trace(Ray1& panel) {
+    vt.then([&] { panel.Tr_Cmd_Click(); });
+    run();
+  }
+
+  std::string bin;
+  std::string saved_path;
+};
+
+TEST_F(TraceTest, CommandInterpreterGetsTheCommandLineByteForByte) {
+  const std::string comspec = dir.write("bin/command", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$FAKE_LOG\"\necho >> \"$FAKE_LOG\"\n");
+  chmod(comspec.c_str(), 0755);
+  setenv("COMSPEC", comspec.c_str(), 1);
+  Ray1& panel = worked_example();
+  trace(panel);
+  EXPECT_EQ(dir.read("log"),
+            "/C|povray -iCHESS.POV -oCHESS.tga +d43 +ft +w320 +h200 +q9  +p +a.3  +b30 |\n"
+            "/C|povray -iGLASS.POV -oGLASS.tga +d43 +ft +w320 +h200 +q9  +p +a.3  +b30 |\n");
+  EXPECT_EQ(panel.Tr_Cmplt_Lbl->caption, " 2");
+  EXPECT_EQ(vt.suspends(), 2);
+  EXPECT_EQ(vt.resumes(), 2);
+  EXPECT_TRUE(program.is_shown(panel));
+}
+
+TEST_F(TraceTest, PovrayStartsDirectlyWithOptionsForVersion37AndTheLibraryPaths) {
+  dir.write("POVRAY.DEF", "+l/usr/share/povray-3.7/include \r\n+l/scenes \r\n");
+  Ray1& panel = worked_example();
+  program.session.Work_Count = 1;
+  trace(panel);
+  const std::string log = dir.read("log");
+  EXPECT_EQ(log.substr(0, log.find("POVINI=")),
+            ">-iCHESS.POV<\n>-oCHESS.tga<\n>+d43<\n>+ft<\n>+w320<\n>+h200<\n>+q9<\n>+p<\n>+a0.3<\n>+b<\n");
+  EXPECT_NE(log.find("Include_Ini=\"" + dir.file("POVRAY.DEF") + "\""), std::string::npos) << log;
+  EXPECT_EQ(panel.Tr_Cmplt_Lbl->caption, " 1");
+}
+
+TEST_F(TraceTest, NamesWithBlanksAndShellCharactersArriveAsOneArgument) {
+  program.session.Work_File[0] = "my $(touch x) ;*.pov";
+  program.session.Work_Count = 1;
+  Ray1& panel = program.show<Ray1>();
+  trace(panel);
+  const std::string log = dir.read("log");
+  EXPECT_EQ(log.substr(0, log.find('\n')), ">-i\"my $(touch x) ;*.pov\"<");
+  EXPECT_FALSE(dir.exists("x"));
+}
+
+TEST_F(TraceTest, RefusalsShowTheirWarningAndRunNothing) {
+  struct Case {
+    const char* file_text;
+    int display, verbose;
+    const char* warning;
+  } cases[] = {
+      {"", 0, 0, "Input File not selected!"},
+      {"", 1, 1, "Input File not selected!"},
+      {"A.POV", 1, 1, "Cannot have DISPLAY and VERBOSE on together!"},
+  };
+  for (const auto& c : cases) {
+    program.session.Work_File[0] = "A.POV";
+    program.session.Work_Count = 1;
+    Ray1& panel = program.show<Ray1>();
+    panel.File_Txt->set_text(c.file_text);
+    panel.Dis_Tr_Chk->value = c.display;
+    panel.Verb_Chk->value = c.verbose;
+    captured.clear();
+    vt.then([&] { panel.Tr_Cmd_Click(); });
+    capture();
+    vt.key(Key::Enter);
+    run();
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_NE(captured[0].find(c.warning), std::string::npos) << captured[0];
+    EXPECT_NE(captured[0].find("WARNING"), std::string::npos);
+    EXPECT_FALSE(dir.exists("log"));
+    EXPECT_EQ(panel.Tr_Cmplt_Lbl->caption, " 0");
+  }
+}
+
+TEST_F(TraceTest, NoWorkFilesRunsAndShowsNothing) {
+  program.session.Work_File[0] = "A.POV";
+  Ray1& panel = program.show<Ray1>();
+  trace(panel);
+  EXPECT_FALSE(dir.exists("log"));
+  EXPECT_EQ(vt.suspends(), 0);
+}
+
+TEST_F(TraceTest, FailedRunsAreNamedInOneWarningAfterTheLoop) {
+  setenv("FAKE_STATUS", "1", 1);
+  setenv("FAKE_ERROR", "Parse Error: No matching } in {", 1);
+  Ray1& panel = worked_example();
+  panel.Dis_Tr_Chk->value = 0;
+  vt.then([&] { panel.Tr_Cmd_Click(); });
+  capture();
+  vt.key(Key::Enter);
+  run();
+  EXPECT_EQ(panel.Tr_Cmplt_Lbl->caption, " 2") << "the count is kept as it was";
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].find("CHESS.POV: exit status 1: Parse Error: No matching } in {"), std::string::npos)
+      << captured[0];
+  EXPECT_NE(captured[0].find("GLASS.POV: exit status 1"), std::string::npos);
+}
+
+TEST_F(TraceTest, AMissingRayTracerIsNamed) {
+  setenv("PATH", dir.file("nowhere").c_str(), 1);
+  program.session.Work_File[0] = "A.POV";
+  program.session.Work_Count = 1;
+  Ray1& panel = program.show<Ray1>();
+  vt.then([&] { panel.Tr_Cmd_Click(); });
+  capture();
+  vt.key(Key::Enter);
+  run();
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].find("A.POV: not started: povray"), std::string::npos) << captured[0];
+}
+
+TEST_F(TraceTest, FormatsVersion37LacksAreNamedBeforeAnythingRuns) {
+  program.session.Work_File[0] = "A.POV";
+  program.session.Work_Count = 1;
+  Ray1& panel = program.show<Ray1>();
+  panel.For_Cmb->set_list_index(1);  // "d Dump"
+  vt.then([&] { panel.Tr_Cmd_Click(); });
+  capture();
+  vt.key(Key::Enter);
+  run();
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].find("+fd"), std::string::npos) << captured[0];
+  EXPECT_FALSE(dir.exists("log"));
+}
+
+}  // namespace
+}  // namespace qd
