@@ -1,0 +1,31 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qd {
+
+// A TRACE command's words respelled for POV-Ray 3.7, for when the runner starts `povray`
+// itself. Only words 3.7 rejects as written are changed. `unsupported` names, as written, the
+// options 3.7 has no spelling for, for a WARNING before the run: an option is left out of
+// `words`, a file name stays in as written (3.7 then reports it cannot use it).
+struct Povray37Command {
+  std::vector<std::string> words;
+  std::vector<std::string> unsupported;
+};
+
+Povray37Command rewrite_for_povray37(std::span<const std::string> words);
+
+// The settings file that POVINI names for the child: first the settings povray would have read
+// by itself, then POVRAY.DEF, whose +l lines become library paths. An empty path leaves its
+// line out, since 3.7 refuses a settings file that includes a missing one.
+std::string povini_text(std::string_view system_ini_path, std::string_view def_path);
+
+// Where POV-Ray 3.7 looks for its settings, in its order; it reads only the first that exists.
+// `povini` is the POVINI environment value and `home` is HOME (empty when unset).
+std::vector<std::string> povray37_ini_candidates(std::string_view povini, std::string_view home,
+                                                 std::string_view current_dir);
+
+}  // namespace qd

@@ -1,0 +1,88 @@
+#include "quillard/settings.hpp"
+
+#include <array>
+
+#include "platform/text/number_text.hpp"
+#include "platform/text/sequential_file.hpp"
+#include "platform/text/text_rules.hpp"
+
+namespace qd {
+
+namespace {
+
+// The panel text boxes show at most this many characters of a directory read from POVRAY.DEF.
+constexpr long kShownDirectoryLength = 15;
+
+struct CfgField {
+  int PanelSettings::*value;
+  std::optional<int> CfgReadResult::*read;
+  int minimum;
+  int maximum;
+};
+
+// QUILLARD.CFG's fields in file order, with the values their controls accept.
+constexpr std::array<CfgField, 12> kCfgFields{{
+    {&PanelSettings::display, &CfgReadResult::display, -1, 18},
+    {&PanelSettings::palette, &CfgReadResult::palette, -1, 3},
+    {&PanelSettings::resolution, &CfgReadResult::resolution, -1, 5},
+    {&PanelSettings::format, &CfgReadResult::format, -1, 2},
+    {&PanelSettings::display_trace, &CfgReadResult::display_trace, 0, 1},
+    {&PanelSettings::verbose, &CfgReadResult::verbose, 0, 1},
+    {&PanelSettings::pause, &CfgReadResult::pause, 0, 1},
+    {&PanelSettings::early_exit, &CfgReadResult::early_exit, 0, 1},
+    {&PanelSettings::continue_trace, &CfgReadResult::continue_trace, 0, 1},
+    {&PanelSettings::save_buffer, &CfgReadResult::save_buffer, 0, 1},
+    {&PanelSettings::quality, &CfgReadResult::quality, 0, 9},
+    {&PanelSettings::antialias, &CfgReadResult::antialias, 0, 10},
+}};
+
+DefDirectory def_directory(const std::string& field) {
+  DefDirectory directory;
+  if (field.size() > 2) directory.full = field.substr(2);
+  directory.shown = text::right(directory.full, kShownDirectoryLength);
+  return directory;
+}
+
+}  // namespace
+
+std::string format_cfg(const PanelSettings& settings) {
+  std::string line;
+  for (const CfgField& field : kCfgFields) {
+    if (!line.empty()) line += ',';
+    line += std::to_string(settings.*field.value);
+  }
+  text::SequentialWriter writer;
+  writer.write_line(line);
+  return writer.bytes();
+}
+
+CfgReadResult read_cfg(std::string_view bytes) {
+  text::SequentialReader reader{std::string(bytes)};
+  CfgReadResult result;
+  for (const CfgField& field : kCfgFields) {
+    const std::optional<double> number = reader.read_number_field();
+    if (!number) continue;
+    const std::int64_t value = text::round_half_even(*number);
+    if (value >= field.minimum && value <= field.maximum) {
+      result.*field.read = static_cast<int>(value);
+    }
+  }
+  return result;
+}
+
+std::string format_def(std::string_view include_dir, std::string_view image_dir) {
+  text::SequentialWriter writer;
+  writer.write_line("+l" + text::trim_left(include_dir) + " ");
+  writer.write_line("+l" + text::trim_left(image_dir) + " ");
+  return writer.bytes();
+}
+
+DefReadResult read_def(std::string_view bytes) {
+  text::SequentialReader reader{std::string(bytes)};
+  DefReadResult result;
+  result.include = def_directory(reader.read_text_field());
+  result.image = def_directory(reader.read_text_field());
+  return result;
+}
+
+}  // namespace qd
