@@ -1,0 +1,386 @@
+#include "platform/terminal/ncurses_terminal.hpp"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/terminal/cp437.hpp"
+#include "platform/terminal/terminal_style.hpp"
+
+namespace qd::term {
+namespace {
+
+// xterm mouse modes: 1000 reports presses and releases, 1002 also motion while a button
+// is held, 1006 sends the reports in the SGR form. Off in the reverse order.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// Modes a child program may have left on that would flood the input: any-motion reports.
+constexpr std::string_view kChildModesOff = "\x1b[?1003l";
+// What a crash writes: mouse off, leave the alternate screen, cursor on, attributes off.
+constexpr std::string_view kCrashReset =
+    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1049l\x1b[?25h\x1b[0m";
+
+// The wait after a lone ESC before it counts as the Esc key and not the start of a sequence.
+constexpr int kEscTimeoutMs = 25;
+
+NcursesTerminal* g_instance = nullptr;
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::uint64_t now_ms() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+chtype line_character(LineGlyph line) {
+  switch (line) {
+    case LineGlyph::Horizontal: return ACS_HLINE;
+    case LineGlyph::Vertical: return ACS_VLINE;
+    case LineGlyph::TopLeft: return ACS_ULCORNER;
+    case LineGlyph::TopRight: return ACS_URCORNER;
+    case LineGlyph::BottomLeft: return ACS_LLCORNER;
+    case LineGlyph::BottomRight: return ACS_LRCORNER;
+    case LineGlyph::TeeRight: return ACS_LTEE;
+    case LineGlyph::TeeLeft: return ACS_RTEE;
+    case LineGlyph::TeeDown: return ACS_TTEE;
+    case LineGlyph::TeeUp: return ACS_BTEE;
+    case LineGlyph::Cross: return ACS_PLUS;
+    case LineGlyph::Shade: return ACS_CKBOARD;
+    case LineGlyph::Block: return ACS_BLOCK;
+    case LineGlyph::Diamond: return ACS_DIAMOND;
+    case LineGlyph::Bullet: return ACS_BULLET;
+    case LineGlyph::Degree: return ACS_DEGREE;
+    case LineGlyph::PlusMinus: return ACS_PLMINUS;
+    case LineGlyph::LessEqual: return ACS_LEQUAL;
+    case LineGlyph::GreaterEqual: return ACS_GEQUAL;
+    case LineGlyph::Pi: return ACS_PI;
+    case LineGlyph::Pound: return ACS_STERLING;
+    case LineGlyph::ArrowUp: return ACS_UARROW;
+    case LineGlyph::ArrowDown: return ACS_DARROW;
+    case LineGlyph::ArrowLeft: return ACS_LARROW;
+    case LineGlyph::ArrowRight: return ACS_RARROW;
+    case LineGlyph::None: break;
+  }
+  return ' ';
+}
+
+bool is_utf8_locale() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+}
+
+}  // namespace
+
+NcursesTerminal::NcursesTerminal() = default;
+
+NcursesTerminal::Opened NcursesTerminal::open() {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    return {nullptr, "standard input and output must be a terminal"};
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return {nullptr, "TERM is not set: the terminal type is unknown"};
+  if (g_instance != nullptr) return {nullptr, "the terminal is already in use"};
+  std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal());
+  std::string error;
+  if (!terminal->start(term, error)) return {nullptr, error};  // the destructor undoes what was done
+  return {std::move(terminal), ""};
+}
+
+bool NcursesTerminal::start(const char* term, std::string& error) {
+  g_instance = this;
+  const int fd = tty_fd();
+  if (tcgetattr(fd, &original_) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  undo_.emplace_back([this, fd] { tcsetattr(fd, TCSADRAIN, &original_); });
+
+  // Caught before ncurses starts, so that it installs no handlers of its own.
+  signals_ = SignalPipe::open({SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGTSTP}, error);
+  if (!signals_) return false;
+  undo_.emplace_back([this] { signals_.reset(); });
+
+  utf8_ = is_utf8_locale();
+  parser_ = InputParser(utf8_);
+  use_tioctl(TRUE);  // the size comes from the terminal, not from stale LINES and COLUMNS
+  screen_ = newterm(term, stdout, stdin);
+  if (screen_ == nullptr) {
+    error = std::string("the terminal type \"") + term +
+            "\" (TERM) is unknown or cannot run a full-screen program";
+    return false;
+  }
+  undo_.emplace_back([this] {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+  });
+
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);  // keys are read as bytes, not through curses
+  typeahead(-1);          // never cut a screen update short because input is waiting
+  if (has_colors()) {
+    start_color();
+    colours_ = COLORS;
+  }
+  def_prog_mode();
+
+  write_all(STDOUT_FILENO, kMouseOn);
+  undo_.emplace_back([] { write_all(STDOUT_FILENO, kMouseOff); });
+
+  crash_restore_ = std::make_unique<CrashRestore>(fd, original_, kCrashReset);
+  undo_.emplace_back([this] { crash_restore_.reset(); });
+
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
+
+  getmaxyx(stdscr, height_, width_);
+  curs_set(0);
+  return true;
+}
+
+NcursesTerminal::~NcursesTerminal() { restore(); }
+
+void NcursesTerminal::restore() {
+  while (!undo_.empty()) {
+    std::function<void()> step = std::move(undo_.back());
+    undo_.pop_back();
+    step();
+  }
+  if (g_instance == this) g_instance = nullptr;
+}
+
+void NcursesTerminal::restore_at_exit() {
+  if (g_instance != nullptr) g_instance->restore();
+}
+
+int NcursesTerminal::tty_fd() const { return STDIN_FILENO; }
+
+void NcursesTerminal::beep() { ::beep(); }
+
+void NcursesTerminal::present(const Grid& grid, std::optional<Point> cursor) {
+  wanted_ = grid;
+  cursor_ = cursor;
+  if (!suspended_) draw();
+}
+
+void NcursesTerminal::draw() {
+  if (width_ < wanted_.width() || height_ < wanted_.height()) {
+    show_size_notice();
+    return;
+  }
+  if (showing_notice_ || shown_.width() != wanted_.width() || shown_.height() != wanted_.height()) {
+    showing_notice_ = false;
+    repaint_ = true;
+  }
+  if (clear_screen_) clearok(curscr, TRUE);
+  if (repaint_) werase(stdscr);
+  for (int y = 0; y < wanted_.height(); ++y) {
+    for (int x = 0; x < wanted_.width(); ++x) {
+      const Cell& cell = wanted_.at(x, y);
+      if (repaint_ || shown_.at(x, y) != cell) draw_cell(x, y, cell);
+    }
+  }
+  shown_ = wanted_;
+  repaint_ = false;
+  clear_screen_ = false;
+  if (cursor_ && Rect{0, 0, wanted_.width(), wanted_.height()}.contains(*cursor_)) {
+    curs_set(1);
+    wmove(stdscr, cursor_->y, cursor_->x);
+  } else {
+    curs_set(0);
+  }
+  wrefresh(stdscr);
+}
+
+void NcursesTerminal::draw_cell(int x, int y, const Cell& cell) {
+  const TerminalStyle style = terminal_style(cell.fg, cell.bg, colours_);
+  attr_t attributes = A_NORMAL;
+  if (style.bold) attributes |= A_BOLD;
+  if (style.reverse) attributes |= A_REVERSE;
+  const short pair = style.fg < 0 ? 0 : colour_pair(style.fg, style.bg);
+  const Glyph& glyph = cp437_glyph(cell.byte);
+  if (utf8_) {
+    const wchar_t text[2] = {static_cast<wchar_t>(glyph.unicode), L'\0'};
+    cchar_t character;
+    setcchar(&character, text, attributes, pair, nullptr);
+    mvwadd_wch(stdscr, y, x, &character);  // ERR in the last cell only means the cursor cannot follow
+  } else {
+    const chtype shape =
+        glyph.line != LineGlyph::None ? line_character(glyph.line) : static_cast<unsigned char>(glyph.ascii);
+    mvwaddch(stdscr, y, x, shape | attributes | static_cast<chtype>(COLOR_PAIR(pair)));
+  }
+}
+
+// Colour pairs are made on first use. When the terminal has no pair left, the cell keeps
+// the terminal's default colours.
+short NcursesTerminal::colour_pair(int fg, int bg) {
+  short& pair = pairs_[static_cast<std::size_t>(fg * 16 + bg)];
+  if (pair == 0 && next_pair_ < COLOR_PAIRS &&
+      init_pair(next_pair_, static_cast<short>(fg), static_cast<short>(bg)) == OK) {
+    pair = next_pair_++;
+  }
+  return pair;
+}
+
+void NcursesTerminal::show_size_notice() {
+  const std::string notice = "Quillard needs a terminal of at least " + std::to_string(wanted_.width()) + " x " +
+                             std::to_string(wanted_.height()) + " - now " + std::to_string(width_) + "x" +
+                             std::to_string(height_);
+  const int length = std::min(static_cast<int>(notice.size()), width_);
+  if (clear_screen_) clearok(curscr, TRUE);
+  clear_screen_ = false;
+  werase(stdscr);
+  wattrset(stdscr, A_NORMAL);
+  mvwaddnstr(stdscr, height_ / 2, (width_ - length) / 2, notice.c_str(), length);
+  curs_set(0);
+  wrefresh(stdscr);
+  showing_notice_ = true;
+}
+
+std::optional<TimedEvent> NcursesTerminal::next_event() {
+  for (;;) {
+    if (quit_signal_) return TimedEvent{QuitEvent{*quit_signal_}, now_ms()};
+    if (!events_.empty()) {
+      TimedEvent e = events_.front();
+      events_.pop_front();
+      return e;
+    }
+    wait_for_input();
+  }
+}
+
+void NcursesTerminal::queue(Event e) { events_.push_back(TimedEvent{e, now_ms()}); }
+
+void NcursesTerminal::wait_for_input() {
+  pollfd fds[2] = {{tty_fd(), POLLIN, 0}, {signals_->fd(), POLLIN, 0}};
+  const int ready = poll(fds, 2, parser_.has_partial() ? kEscTimeoutMs : -1);
+  if (ready < 0) {
+    if (errno != EINTR) quit_signal_ = 0;
+    return;
+  }
+  if (ready == 0) {
+    for (const Event& e : parser_.flush()) queue(e);
+    return;
+  }
+  if ((fds[1].revents & POLLIN) != 0) take_signals();
+  if (!quit_signal_ && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) read_input();
+}
+
+void NcursesTerminal::read_input() {
+  char bytes[4096];
+  const ssize_t n = read(tty_fd(), bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    quit_signal_ = 0;  // end of input: the terminal has gone
+    return;
+  }
+  for (const Event& e : parser_.feed(std::string_view(bytes, static_cast<std::size_t>(n)))) {
+    const auto* key = std::get_if<KeyEvent>(&e);
+    if (key && key->key == Key::CtrlChar && key->ch == 'z' && !key->mods.alt) {
+      stop_process();  // Ctrl+Z: raw mode turned off the terminal's own suspend key
+    } else {
+      queue(e);
+    }
+  }
+}
+
+void NcursesTerminal::take_signals() {
+  bool resized = false;
+  bool stop = false;
+  for (int signal : signals_->take()) {
+    if (signal == SIGWINCH) {
+      resized = true;
+    } else if (signal == SIGTSTP) {
+      stop = true;
+    } else {
+      quit_signal_ = signal;
+    }
+  }
+  if (quit_signal_) return;
+  if (stop) stop_process();
+  if (resized) {
+    update_size();
+    draw();
+  }
+}
+
+void NcursesTerminal::stop_process() {
+  if (suspended_) {
+    signals_->raise_default(SIGTSTP);
+    return;
+  }
+  leave_screen();
+  signals_->raise_default(SIGTSTP);  // returns when the shell continues the program
+  enter_screen();
+}
+
+void NcursesTerminal::suspend() {
+  if (suspended_) return;
+  leave_screen();
+  suspended_ = true;
+}
+
+void NcursesTerminal::resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  enter_screen();
+}
+
+void NcursesTerminal::leave_screen() {
+  write_all(STDOUT_FILENO, kMouseOff);
+  endwin();  // leaves the alternate screen, shows the cursor, puts the shell's modes back
+  tcsetattr(tty_fd(), TCSADRAIN, &original_);
+}
+
+void NcursesTerminal::enter_screen() {
+  // Whatever the terminal went through meanwhile, every mode is set anew and every cell
+  // drawn again.
+  reset_prog_mode();
+  const char* keypad_off = tigetstr("rmkx");
+  if (keypad_off != nullptr && keypad_off != reinterpret_cast<char*>(-1)) {
+    write_all(STDOUT_FILENO, keypad_off);  // the cursor keys back in their normal mode
+  }
+  write_all(STDOUT_FILENO, kChildModesOff);
+  write_all(STDOUT_FILENO, kMouseOn);
+  parser_.flush();
+  clear_screen_ = true;
+  repaint_ = true;
+  update_size();
+  draw();
+}
+
+// Takes the terminal's size from the kernel and tells ncurses and the toolkit of a change.
+// The next draw repaints everything, as a terminal may have lost cells in a resize.
+void NcursesTerminal::update_size() {
+  winsize size{};
+  if (ioctl(tty_fd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+      (size.ws_col != width_ || size.ws_row != height_)) {
+    resizeterm(size.ws_row, size.ws_col);
+    getmaxyx(stdscr, height_, width_);
+    queue(ResizeEvent{width_, height_});
+  }
+  clear_screen_ = true;
+  repaint_ = true;
+}
+
+}  // namespace qd::term

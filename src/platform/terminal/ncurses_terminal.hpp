@@ -1,0 +1,97 @@
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/crash_restore.hpp"
+#include "platform/terminal/input_parser.hpp"
+#include "platform/terminal/signal_pipe.hpp"
+#include "platform/terminal/terminal.hpp"
+
+struct screen;  // ncurses' SCREEN, kept out of this header
+
+namespace qd::term {
+
+// The real terminal on standard input and output, drawn through ncurses: raw mode, the
+// alternate screen, sixteen colours (or fewer), SGR mouse reports. Keys are read as bytes
+// from the terminal and decoded by InputParser. SIGWINCH becomes a ResizeEvent; SIGTERM,
+// SIGHUP and SIGINT become a QuitEvent; Ctrl+Z and SIGTSTP stop the program with the
+// terminal given back, and redraw when it continues. The terminal is given back on
+// destruction, at exit() and on a crash signal. One at a time per process.
+class NcursesTerminal final : public Terminal {
+ public:
+  struct Opened {
+    std::unique_ptr<NcursesTerminal> terminal;
+    std::string error;  // one line, when there is no terminal
+  };
+  // Takes over the terminal; none, and the reason, when there is none to draw on: standard
+  // input or output is not a terminal, or TERM is unset, unknown or too simple (dumb).
+  // The locale (set by the caller) decides between UTF-8 glyphs and ACS line drawing.
+  static Opened open();
+  ~NcursesTerminal() override;
+  NcursesTerminal(const NcursesTerminal&) = delete;
+  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+  void present(const Grid& grid, std::optional<Point> cursor) override;
+  // After a QuitEvent every later call returns a QuitEvent again.
+  std::optional<TimedEvent> next_event() override;
+  void suspend() override;
+  void resume() override;
+  void beep() override;
+
+  // The terminal's file descriptor, for handing the terminal's foreground to a child.
+  int tty_fd() const override;
+
+ private:
+  NcursesTerminal();
+  bool start(const char* term, std::string& error);
+  void restore();
+  static void restore_at_exit();
+
+  void draw();
+  void draw_cell(int x, int y, const Cell& cell);
+  void show_size_notice();
+  short colour_pair(int fg, int bg);
+
+  void wait_for_input();
+  void read_input();
+  void take_signals();
+  void stop_process();
+  void leave_screen();
+  void enter_screen();
+  void update_size();
+  void queue(Event e);
+
+  std::vector<std::function<void()>> undo_;  // run in reverse by restore()
+  termios original_{};
+  screen* screen_ = nullptr;
+  std::unique_ptr<SignalPipe> signals_;
+  std::unique_ptr<CrashRestore> crash_restore_;
+  InputParser parser_{true};
+  bool utf8_ = true;
+  int colours_ = 0;
+  std::array<short, 256> pairs_{};  // by ANSI foreground * 16 + background; 0 = none yet
+  short next_pair_ = 1;
+
+  int width_ = 0;  // of the terminal
+  int height_ = 0;
+  Grid wanted_;  // the last grid presented
+  std::optional<Point> cursor_;
+  Grid shown_;   // what the terminal shows of it
+  bool repaint_ = true;       // draw every cell, not only the changed ones
+  bool clear_screen_ = true;  // the terminal's screen is unknown: clear it first
+  bool showing_notice_ = false;
+  bool suspended_ = false;
+
+  std::deque<TimedEvent> events_;
+  std::optional<int> quit_signal_;
+};
+
+}  // namespace qd::term

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/terminal/cell.hpp"
+
+namespace qd::term {
+
+// The ANSI colour number (0-15) of a DOS palette colour. DOS counts blue, green, cyan,
+// red, ...; ANSI counts red, green, yellow, blue, ...: bits 0 and 2 trade places.
+int ansi_colour(Colour dos);
+
+// How a cell's colours are shown on a terminal that has `colours` colours.
+struct TerminalStyle {
+  int fg = -1;  // ANSI colours; -1 on a terminal without colour
+  int bg = -1;
+  bool bold = false;     // a bright foreground where the terminal has only eight colours (or none)
+  bool reverse = false;  // a coloured background on a terminal without colour
+  bool operator==(const TerminalStyle&) const = default;
+};
+
+// Sixteen colours are shown as they are. With eight, a bright background falls back to its
+// dim partner and a bright foreground becomes bold. Without colour, any background but
+// black shows in reverse video.
+TerminalStyle terminal_style(Colour fg, Colour bg, int colours);
+
+}  // namespace qd::term

@@ -1,0 +1,77 @@
+#include "platform/terminal/crash_restore.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+namespace qd::term {
+namespace {
+
+// A pseudo-terminal stands in for the user's terminal: the child puts it in raw mode,
+// crashes, and the parent finds the modes restored and the reset bytes written.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  }
+  ~PseudoTerminal() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return slave_ >= 0; }
+  int slave() const { return slave_; }
+  // What the program wrote to the terminal, waiting at most a second for the first byte.
+  std::string output() const {
+    std::string out;
+    pollfd ready{master_, POLLIN, 0};
+    char bytes[256];
+    while (poll(&ready, 1, out.empty() ? 1000 : 50) == 1) {
+      const ssize_t n = read(master_, bytes, sizeof bytes);
+      if (n <= 0) break;
+      out.append(bytes, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+[[noreturn]] void crash_in_raw_mode(int tty, const termios& saved, int signal) {
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  termios raw = saved;
+  cfmakeraw(&raw);
+  tcsetattr(tty, TCSANOW, &raw);
+  CrashRestore restore(tty, saved, "<reset>");
+  raise(signal);
+  _exit(0);
+}
+
+TEST(CrashRestoreDeathTest, RestoresTheTerminalAndDiesByTheSignal) {
+  for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+    PseudoTerminal tty;
+    ASSERT_TRUE(tty.ok());
+    termios saved{};
+    ASSERT_EQ(tcgetattr(tty.slave(), &saved), 0);
+    EXPECT_EXIT(crash_in_raw_mode(tty.slave(), saved, signal), testing::KilledBySignal(signal), "")
+        << "signal " << signal;
+    termios after{};
+    ASSERT_EQ(tcgetattr(tty.slave(), &after), 0);
+    EXPECT_EQ(after.c_lflag, saved.c_lflag) << "signal " << signal;
+    EXPECT_EQ(after.c_iflag, saved.c_iflag) << "signal " << signal;
+    EXPECT_EQ(after.c_oflag, saved.c_oflag) << "signal " << signal;
+    EXPECT_EQ(tty.output(), "<reset>") << "signal " << signal;
+  }
+}
+
+}  // namespace
+}  // namespace qd::term

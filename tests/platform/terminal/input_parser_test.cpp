@@ -1,0 +1,188 @@
+#include "platform/terminal/input_parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qd::term {
+namespace {
+
+using Events = std::vector<Event>;
+
+constexpr Mods kShift{true, false, false};
+constexpr Mods kCtrl{false, true, false};
+constexpr Mods kAlt{false, false, true};
+
+Event k(Key key, Mods mods = {}) { return KeyEvent{key, 0, mods}; }
+Event ch(unsigned char c, Mods mods = {}) { return KeyEvent{Key::Char, c, mods}; }
+Event ctrl(char letter) { return KeyEvent{Key::CtrlChar, static_cast<std::uint8_t>(letter), kCtrl}; }
+Event mouse(MouseKind kind, int button, int x, int y, Mods mods = {}) {
+  return MouseEvent{kind, button, x, y, mods, 1};
+}
+
+std::string describe(const Events& events) {
+  std::ostringstream out;
+  for (const Event& e : events) {
+    if (const auto* key = std::get_if<KeyEvent>(&e)) {
+      out << "key(" << int(key->key) << ", ch " << int(key->ch) << ", mods " << key->mods.shift
+          << key->mods.ctrl << key->mods.alt << ") ";
+    } else if (const auto* m = std::get_if<MouseEvent>(&e)) {
+      out << "mouse(kind " << int(m->kind) << ", button " << m->button << ", " << m->x << "," << m->y
+          << ", mods " << m->mods.shift << m->mods.ctrl << m->mods.alt << ") ";
+    } else {
+      out << "other ";
+    }
+  }
+  return out.str();
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  Events want;
+};
+
+// Complete input: each case must give the same events whether its bytes come in one
+// read or one byte at a time.
+const std::vector<Case>& complete_cases() {
+  static const std::vector<Case> cases = {
+      {"printable", "aZ ~", {ch('a'), ch('Z'), ch(' '), ch('~')}},
+      {"enter by CR and LF", "\r\n", {k(Key::Enter), k(Key::Enter)}},
+      {"tab", "\t", {k(Key::Tab)}},
+      {"shift tab", "\x1b[Z", {k(Key::Tab, kShift)}},
+      {"backspace by DEL and BS", "\x7f\x08", {k(Key::Backspace), k(Key::Backspace)}},
+      {"ctrl letters", "\x01\x03\x1a", {ctrl('a'), ctrl('c'), ctrl('z')}},
+      {"NUL and ctrl punctuation are dropped", std::string("\0\x1c\x1d\x1e\x1fq", 6), {ch('q')}},
+      {"CSI arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {k(Key::Up), k(Key::Down), k(Key::Right), k(Key::Left)}},
+      {"SS3 arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", {k(Key::Up), k(Key::Down), k(Key::Right), k(Key::Left)}},
+      {"modified arrows", "\x1b[1;2A\x1b[1;3B\x1b[1;6C\x1b[1;9D",
+       {k(Key::Up, kShift), k(Key::Down, kAlt), k(Key::Right, {true, true, false}), k(Key::Left, kAlt)}},
+      {"home and end, all forms", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+       {k(Key::Home), k(Key::End), k(Key::Home), k(Key::End), k(Key::Home), k(Key::End), k(Key::Home),
+        k(Key::End)}},
+      {"ctrl home and end", "\x1b[1;5H\x1b[1;5F", {k(Key::Home, kCtrl), k(Key::End, kCtrl)}},
+      {"editing keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[3;5~",
+       {k(Key::Insert), k(Key::Delete), k(Key::PageUp), k(Key::PageDown), k(Key::Delete, kCtrl)}},
+      {"F1-F4 by SS3 and CSI", "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[1;2P\x1b[11~\x1b[14~",
+       {k(Key::F1), k(Key::F2), k(Key::F3), k(Key::F4), k(Key::F1, kShift), k(Key::F1), k(Key::F4)}},
+      {"F5-F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24;5~",
+       {k(Key::F5), k(Key::F6), k(Key::F7), k(Key::F8), k(Key::F9), k(Key::F10), k(Key::F11),
+        k(Key::F12, kCtrl)}},
+      {"linux console F1-F5", "\x1b[[A\x1b[[E", {k(Key::F1), k(Key::F5)}},
+      {"keypad in application mode", "\x1bOM\x1bOp\x1bOk", {k(Key::Enter), ch('0'), ch('+')}},
+      {"alt with a key", "\x1bx\x1b\r\x1b\x7f\x1b\x04",
+       {ch('x', kAlt), k(Key::Enter, kAlt), k(Key::Backspace, kAlt),
+        KeyEvent{Key::CtrlChar, 'd', {false, true, true}}}},
+      {"alt with a special key (ESC ESC)", "\x1b\x1b[B\x1b\x1bOA", {k(Key::Down, kAlt), k(Key::Up, kAlt)}},
+      {"ESC ESC then a letter", "\x1b\x1bq", {k(Key::Esc), ch('q', kAlt)}},
+      {"UTF-8 to code page 437", "\xc3\xa9\xe2\x94\x82\xc2\xa0", {ch(0x82), ch(0xB3), ch(0xFF)}},
+      {"UTF-8 without a byte 128-255 is dropped", "\xe2\x82\xac\xe2\x98\xba!", {ch('!')}},
+      {"invalid UTF-8 is dropped", "\xff\xbf\xc0\xaf\xe0\x80\xaf\xed\xa0\x80" "a", {ch('a')}},
+      {"UTF-8 cut short keeps the next byte", "\xc3(\xe2\x94x", {ch('('), ch('x')}},
+      {"SGR press and release", "\x1b[<0;1;1M\x1b[<0;10;5m",
+       {mouse(MouseKind::Press, 0, 0, 0), mouse(MouseKind::Release, 0, 9, 4)}},
+      {"SGR buttons and modifiers", "\x1b[<1;2;3M\x1b[<2;2;3M\x1b[<4;1;1M\x1b[<8;1;1M\x1b[<16;1;1M",
+       {mouse(MouseKind::Press, 1, 1, 2), mouse(MouseKind::Press, 2, 1, 2), mouse(MouseKind::Press, 0, 0, 0, kShift),
+        mouse(MouseKind::Press, 0, 0, 0, kAlt), mouse(MouseKind::Press, 0, 0, 0, kCtrl)}},
+      {"SGR drag and wheel", "\x1b[<32;5;6M\x1b[<64;3;3M\x1b[<65;300;200M",
+       {mouse(MouseKind::Drag, 0, 4, 5), mouse(MouseKind::WheelUp, 0, 2, 2), mouse(MouseKind::WheelDown, 0, 299, 199)}},
+      {"SGR motion without a button, sideways wheel, off-grid", "\x1b[<35;1;1M\x1b[<66;1;1M\x1b[<0;0;1M\x1b[<0;1;0M", {}},
+      {"legacy mouse press, drag, release", "\x1b[M\"!!\x1b[MB#$\x1b[M##$",
+       {mouse(MouseKind::Press, 2, 0, 0), mouse(MouseKind::Drag, 2, 2, 3), mouse(MouseKind::Release, 2, 2, 3)}},
+      {"legacy mouse wheel and far cell", "\x1b[Ma!!\x1b[M \xff\xff",
+       {mouse(MouseKind::WheelDown, 0, 0, 0), mouse(MouseKind::Press, 0, 222, 222)}},
+      {"unknown sequences are dropped", "\x1b[?1;2c\x1b[99~\x1b[2J\x1b[>0;1u\x1b[1:2A\x1b[1;2;3;4;5A\x1bOz" "a", {ch('a')}},
+      {"malformed mouse is dropped", "\x1b[<0;1M\x1b[<0;1;1;1M\x1b[<0;1;1X\x1b[<0;999999;1M" "a", {ch('a')}},
+      {"huge parameters are dropped", "\x1b[123456789A\x1b[1;123456789A" "a", {ch('a')}},
+      {"a control byte breaks a sequence off", "\x1b[1;2\x01\x1b[\r", {ctrl('a'), k(Key::Enter)}},
+      {"over-long sequence dropped to its end", "\x1b[" + std::string(1000, '1') + "~a", {ch('a')}},
+  };
+  return cases;
+}
+
+TEST(InputParser, CompleteInputInOneRead) {
+  for (const Case& c : complete_cases()) {
+    InputParser parser(true);
+    const Events got = parser.feed(c.bytes);
+    EXPECT_EQ(got, c.want) << c.name << "\n got  " << describe(got) << "\n want " << describe(c.want);
+    EXPECT_FALSE(parser.has_partial()) << c.name;
+  }
+}
+
+TEST(InputParser, CompleteInputByteByByte) {
+  for (const Case& c : complete_cases()) {
+    InputParser parser(true);
+    Events got;
+    for (char b : c.bytes) {
+      for (Event& e : parser.feed(std::string_view(&b, 1))) got.push_back(e);
+    }
+    EXPECT_EQ(got, c.want) << c.name << "\n got  " << describe(got) << "\n want " << describe(c.want);
+    EXPECT_FALSE(parser.has_partial()) << c.name;
+  }
+}
+
+TEST(InputParser, HighBytesAreCharactersWithoutUtf8) {
+  InputParser parser(false);
+  EXPECT_EQ(parser.feed("\x82\xb3\xff\x1b\xe9"), (Events{ch(0x82), ch(0xB3), ch(0xFF), ch(0xE9, kAlt)}));
+}
+
+// Input that stops inside a sequence waits; the caller's timeout then decides.
+TEST(InputParser, PartialInputEndsAtTheTimeout) {
+  const Case cases[] = {
+      {"lone ESC is Esc", "\x1b", {k(Key::Esc)}},
+      {"two ESCs", "\x1b\x1b", {k(Key::Esc), k(Key::Esc)}},
+      {"ESC [ is Alt+[", "\x1b[", {ch('[', kAlt)}},
+      {"ESC O is Alt+O", "\x1bO", {ch('O', kAlt)}},
+      {"partial CSI is dropped", "\x1b[1;", {}},
+      {"partial SGR mouse is dropped", "\x1b[<0;12", {}},
+      {"partial legacy mouse is dropped", "\x1b[M !", {}},
+      {"partial UTF-8 is dropped", "\xe2\x94", {}},
+  };
+  for (const Case& c : cases) {
+    InputParser parser(true);
+    EXPECT_EQ(parser.feed(c.bytes), Events{}) << c.name;
+    EXPECT_TRUE(parser.has_partial()) << c.name;
+    const Events got = parser.flush();
+    EXPECT_EQ(got, c.want) << c.name << "\n got  " << describe(got) << "\n want " << describe(c.want);
+    EXPECT_FALSE(parser.has_partial()) << c.name;
+    // Nothing of the old sequence sticks to what comes next.
+    EXPECT_EQ(parser.feed("A"), Events{ch('A')}) << c.name;
+  }
+}
+
+TEST(InputParser, EscThenKeyInOneReadIsAlt) {
+  InputParser parser(true);
+  EXPECT_EQ(parser.feed("\x1b"), Events{});
+  EXPECT_EQ(parser.feed("[B"), Events{k(Key::Down)});
+}
+
+// Random bytes never crash the parser, never leave it holding a long sequence, and every
+// event it makes is one the toolkit can take.
+TEST(InputParser, RandomBytesGiveOnlyWellFormedEvents) {
+  std::mt19937 random(437);
+  const std::string alphabet = "\x1b[O<;M~mZ0123456789ABCDHPF\x7f\x80\xc3\xa9\xe2\x94\x82 a";
+  for (const bool utf8 : {true, false}) {
+    InputParser parser(utf8);
+    for (int round = 0; round < 20000; ++round) {
+      std::string chunk;
+      const int length = static_cast<int>(random() % 12);
+      for (int i = 0; i < length; ++i) {
+        chunk.push_back(random() % 2 ? alphabet[random() % alphabet.size()] : static_cast<char>(random()));
+      }
+      const Events events = round % 50 == 0 ? parser.flush() : parser.feed(chunk);
+      for (const Event& e : events) {
+        if (const auto* key = std::get_if<KeyEvent>(&e); key && key->key == Key::Char) {
+          EXPECT_TRUE((key->ch >= 32 && key->ch < 127) || key->ch >= 128) << int(key->ch);
+        } else if (const auto* m = std::get_if<MouseEvent>(&e)) {
+          EXPECT_TRUE(m->x >= 0 && m->y >= 0 && m->button >= 0 && m->button <= 2);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qd::term
