@@ -1,9 +1,31 @@
+#include "platform/text/text_rules.hpp"
+#include "quillard/dirpath.hpp"
+#include "quillard/filepath.hpp"
+#include "quillard/ray.hpp"
 #include "quillard/ray1.hpp"
+#include "quillard/settings.hpp"
 
 namespace qd {
 
-void Ray1::B_Path_Cmd_Click() {}
+namespace {
+// The panel shows a POVRAY.DEF directory longer than its text box cut to its last
+// characters; while the text box still holds that cut form, the full directory is meant.
+std::string image_directory(const std::string& typed, const std::string& read_from_def) {
+  const bool cut = static_cast<long>(read_from_def.size()) > kShownDirectoryLength &&
+                   typed == text::right(read_from_def, kShownDirectoryLength);
+  return cut ? read_from_def : typed;
+}
+}  // namespace
 
-void Ray1::B_Fil_Cmd_Click() {}
+void Ray1::B_Path_Cmd_Click() {
+  app().unload(*this);
+  app().show<Dirpath>();
+}
+
+void Ray1::B_Fil_Cmd_Click() {
+  program_.session.Img_Dir = image_directory(Img_Txt->text(), program_.session.def_image_dir);
+  app().unload(*this);
+  app().show<Filepath>();
+}
 
 }  // namespace qd

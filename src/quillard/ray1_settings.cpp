@@ -23,6 +23,8 @@ std::optional<std::string> read_settings_file(const std::string& path) {
 // Step 4 of the load: POVRAY.DEF, and only when it exists QUILLARD.CFG. A missing or
 // unreadable file leaves the design-time values; so does each field that is not valid.
 void Ray1::read_settings_files() {
+  program_.session.def_include_dir.clear();
+  program_.session.def_image_dir.clear();
   const auto def = read_settings_file(program_.settings_path(std::string(kDefFileName)));
   if (!def) return;
   const DefReadResult dirs = read_def(*def);

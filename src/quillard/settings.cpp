@@ -10,9 +10,6 @@ namespace qd {
 
 namespace {
 
-// The panel text boxes show at most this many characters of a directory read from POVRAY.DEF.
-constexpr long kShownDirectoryLength = 15;
-
 struct CfgField {
   int PanelSettings::*value;
   std::optional<int> CfgReadResult::*read;

@@ -8,6 +8,8 @@ namespace qd {
 
 inline constexpr std::string_view kCfgFileName = "QUILLARD.CFG";
 inline constexpr std::string_view kDefFileName = "POVRAY.DEF";
+// The panel's text boxes show at most this many characters of a directory from POVRAY.DEF.
+inline constexpr long kShownDirectoryLength = 15;
 
 // The panel's twelve option values, in the field order of QUILLARD.CFG. A list index of -1
 // means no item is chosen; a check box holds 0 or 1.

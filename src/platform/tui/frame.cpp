@@ -1,0 +1,26 @@
+#include "platform/tui/frame.hpp"
+
+#include <algorithm>
+
+#include "platform/tui/option_button.hpp"
+
+namespace qd::tui {
+
+Frame::Frame(std::string name, Rect r, std::string text, Colour background, Colour foreground)
+    : Control(std::move(name), r, background, foreground), caption(std::move(text)) {}
+
+void Frame::hold(OptionButton& option) {
+  option.set_container(this);
+  options_.push_back(&option);
+}
+
+void Frame::draw(Canvas& canvas, const DrawState&) const {
+  canvas.fill({0, 0, rect.width, rect.height}, ' ', fg, bg);
+  canvas.frame({0, 0, rect.width, rect.height}, fg, bg);
+  if (caption.empty()) return;
+  // The caption sits in the top border after its corner, with a blank either side.
+  const std::size_t room = static_cast<std::size_t>(std::max(0, rect.width - 4));
+  canvas.text(1, 0, " " + caption.substr(0, room) + " ", fg, bg);
+}
+
+}  // namespace qd::tui

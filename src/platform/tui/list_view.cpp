@@ -1,0 +1,88 @@
+#include "platform/tui/list_view.hpp"
+
+#include <algorithm>
+
+#include "platform/tui/glyphs.hpp"
+
+namespace qd::tui {
+
+namespace {
+constexpr Colour kBarBg = 1;
+constexpr Colour kBarFg = 15;
+}  // namespace
+
+ListView::ListView(std::string name, Rect r, Colour background, Colour foreground)
+    : Control(std::move(name), r, background, foreground) {}
+
+void ListView::set_highlight(int index) {
+  const int count = row_count();
+  highlight_ = count == 0 ? -1 : std::clamp(index, -1, count - 1);
+  if (highlight_ < 0) return;
+  const int rows = std::max(1, visible_rows());
+  if (highlight_ < first_row_) first_row_ = highlight_;
+  if (highlight_ >= first_row_ + rows) first_row_ = highlight_ - rows + 1;
+}
+
+void ListView::reset(int index) {
+  first_row_ = 0;
+  highlight_ = -1;
+  set_highlight(index);
+}
+
+void ListView::scroll_by(int rows) {
+  first_row_ = std::clamp(first_row_ + rows, 0, std::max(0, row_count() - visible_rows()));
+}
+
+void ListView::draw(Canvas& canvas, const DrawState& state) const {
+  canvas.fill({0, 0, rect.width, rect.height}, ' ', fg, bg);
+  canvas.frame({0, 0, rect.width, rect.height}, fg, bg);
+  const int rows = visible_rows();
+  const int count = row_count();
+  const int width = std::max(0, rect.width - 2);
+  for (int row = 0; row < rows && first_row_ + row < count; ++row) {
+    const int index = first_row_ + row;
+    const bool bar = index == highlight_;
+    const Colour f = bar ? kBarFg : fg;
+    const Colour b = bar ? kBarBg : bg;
+    Canvas line = canvas.sub({1, 1 + row, width, 1});
+    line.fill({0, 0, width, 1}, ' ', f, b);
+    draw_row(line, index, f, b);
+    if (bar && state.focused) line.set_cursor(0, 0);
+  }
+  // Arrows in the right border tell that more rows lie above or below.
+  if (first_row_ > 0) canvas.put(rect.width - 1, 1, glyph::kArrowUp, fg, bg);
+  if (first_row_ + rows < count) canvas.put(rect.width - 1, rect.height - 2, glyph::kArrowDown, fg, bg);
+}
+
+bool ListView::on_key(const term::KeyEvent& k) {
+  using term::Key;
+  const int page = std::max(1, visible_rows());
+  const int here = std::max(0, highlight_);
+  switch (k.key) {
+    case Key::Up: set_highlight(highlight_ < 0 ? 0 : highlight_ - 1); return true;
+    case Key::Down: set_highlight(highlight_ + 1); return true;
+    case Key::PageUp: set_highlight(std::max(0, here - page)); return true;
+    case Key::PageDown: set_highlight(highlight_ < 0 ? 0 : here + page); return true;
+    case Key::Home: set_highlight(0); return true;
+    case Key::End: set_highlight(row_count() - 1); return true;
+    case Key::Enter: return highlight_ >= 0 && open_highlighted();
+    default: return false;
+  }
+}
+
+bool ListView::on_mouse(const term::MouseEvent& m) {
+  using term::MouseKind;
+  if (m.kind == MouseKind::WheelUp || m.kind == MouseKind::WheelDown) {
+    scroll_by(m.kind == MouseKind::WheelUp ? -1 : 1);
+    return true;
+  }
+  if (m.kind != MouseKind::Press || m.button != 0) return true;
+  const int row = m.y - 1;
+  const int index = first_row_ + row;
+  if (row < 0 || row >= visible_rows() || m.x < 1 || m.x > rect.width - 2 || index >= row_count()) return true;
+  set_highlight(index);
+  if (m.clicks == 2) open_highlighted();
+  return true;
+}
+
+}  // namespace qd::tui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "platform/tui/control.hpp"
+
+namespace qd::tui {
+
+// A bordered column of rows with a highlight bar, the common part of the directory and file
+// lists. Up / Down / PgUp / PgDn / Home / End move the bar, a click puts it on a row, a double
+// click or Enter opens the row under it, the wheel scrolls. Only the visible rows are drawn,
+// so the cost of a key or a frame does not grow with the number of rows.
+class ListView : public Control {
+ public:
+  ListView(std::string name, Rect rect, Colour bg, Colour fg);
+
+  // The row under the bar; -1 when there is none.
+  int highlight() const { return highlight_; }
+  // The first row shown.
+  int top_row() const { return first_row_; }
+  int visible_rows() const { return rect.height > 2 ? rect.height - 2 : 0; }
+  virtual int row_count() const = 0;
+
+  void draw(Canvas& canvas, const DrawState& state) const override;
+  bool on_key(const term::KeyEvent& k) override;
+  bool on_mouse(const term::MouseEvent& m) override;
+
+ protected:
+  // Draws row `index` into a canvas one row high and as wide as the inside of the border.
+  virtual void draw_row(Canvas& canvas, int index, Colour fg, Colour bg) const = 0;
+  // Enter or a double click on the highlighted row; false when the list has no use for it.
+  virtual bool open_highlighted() { return false; }
+
+  // Puts the bar on `index` (clamped to the rows; -1 for none) and scrolls it into view.
+  void set_highlight(int index);
+  // After the rows were replaced: back to the top, with the bar on `index`.
+  void reset(int index);
+
+ private:
+  void scroll_by(int rows);
+
+  int highlight_ = -1;
+  int first_row_ = 0;
+};
+
+}  // namespace qd::tui

@@ -1,0 +1,125 @@
+#include "platform/tui/file_list_box.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/terminal/virtual_terminal.hpp"
+#include "platform/tui/application.hpp"
+#include "support/temp_dir.hpp"
+
+namespace qd::tui {
+namespace {
+
+using term::Key;
+using term::KeyEvent;
+
+TEST(FilePattern, DosWildcards) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool fits;
+  } cases[] = {
+      {"scene.pov", "*.*", true},  {"Makefile", "*.*", true},   {"a.b.c", "*.*", true},
+      {".", "*.*", true},          {"scene.pov", "*.pov", true}, {"scene.POV", "*.pov", false},
+      {"scene.pov", "s?ene.*", true}, {"scene", "s?ene.*", true}, {"scen", "s?ene.*", false},
+      {"**x", "*x", true},         {"abc", "a*b*c*", true},      {"abd", "a*c", false},
+      {"", "*", true},             {"x", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(matches_file_pattern(c.name, c.pattern), c.fits) << c.name << " " << c.pattern;
+}
+
+// The list at the form's inner (0, 0): its rows start at screen (2, 2), five of them.
+class Host : public Form {
+ public:
+  explicit Host(Application& app) : Form(app, "Host", "HOST", {0, 0, 30, 12}, 7, 0) {
+    list = &tabbed(add<FileListBox>("File1", Rect{0, 0, 20, 7}, "*.*", 7, 0), 0);
+  }
+  FileListBox* list;
+};
+
+struct FileListBoxTest : ::testing::Test {
+  test::TempDir dir;
+  term::VirtualTerminal vt;
+  Application app{vt};
+  Host& form = app.show<Host>();
+  FileListBox& list = *form.list;
+  const std::string weird = "e\x1b[2J\xe9.txt";
+
+  FileListBoxTest() {
+    for (const std::string& name : {std::string("b.pov"), std::string("A.POV"), std::string("notes"),
+                                    std::string(".hidden"), weird, std::string("c.inc"), std::string("d.pov"),
+                                    std::string("f.pov"), std::string("g.pov")})
+      dir.write(name, "x");
+    mkdir(dir.file("sub.pov").c_str(), 0755);
+    symlink(dir.file("b.pov").c_str(), dir.file("link.pov").c_str());
+    symlink(dir.file("missing").c_str(), dir.file("dangling.pov").c_str());
+    list.set_path(dir.path());
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (int i = 0; i < list.row_count(); ++i) all.push_back(list.file_name(i));
+    return all;
+  }
+};
+
+TEST_F(FileListBoxTest, OrdinaryFilesSortedByteByByte) {
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.POV", "b.pov", "c.inc", "d.pov", weird, "f.pov", "g.pov",
+                                               "link.pov", "notes"}));
+  EXPECT_EQ(list.path(), dir.path());
+  EXPECT_EQ(list.selected_index(), -1);
+  EXPECT_EQ(list.selected_name(), "");
+  // A name is drawn as its bytes; the terminal shows each through the code page table.
+  app.redraw();
+  EXPECT_EQ(vt.row(6).substr(2, 12), weird + "  ");
+}
+
+TEST_F(FileListBoxTest, KeysSelectAndScroll) {
+  struct Step {
+    Key key;
+    int selected;
+    int top;
+  } steps[] = {
+      {Key::Up, 0, 0},       {Key::Down, 1, 0},   {Key::PageDown, 6, 2}, {Key::PageDown, 8, 4},
+      {Key::Down, 8, 4},     {Key::PageUp, 3, 3}, {Key::Home, 0, 0},     {Key::End, 8, 4},
+  };
+  for (const auto& s : steps) {
+    EXPECT_TRUE(list.on_key(KeyEvent{s.key}));
+    EXPECT_EQ(list.selected_index(), s.selected);
+    EXPECT_EQ(list.top_row(), s.top);
+  }
+  EXPECT_EQ(list.selected_name(), "notes");
+  EXPECT_FALSE(list.on_key(KeyEvent{Key::Enter})) << "Enter is left to the form";
+}
+
+TEST_F(FileListBoxTest, ClickSelectsAndTheWheelScrollsTheView) {
+  vt.click(4, 3);
+  vt.then([&] { EXPECT_EQ(list.selected_name(), "b.pov"); });
+  vt.wheel(4, 3, false).wheel(4, 3, false);
+  vt.click(4, 2);
+  app.run();
+  EXPECT_EQ(list.top_row(), 2);
+  EXPECT_EQ(list.selected_name(), "c.inc");
+  // Clicks below the last file or on the border select nothing new.
+  list.set_path(dir.path());
+  vt.click(1, 3).click(2, 1);
+  app.run();
+  EXPECT_EQ(list.selected_index(), -1);
+}
+
+TEST_F(FileListBoxTest, ANewPathIsReadAfreshAndAMissingOneIsEmpty) {
+  list.select(2);
+  list.set_path(dir.file("sub.pov"));
+  EXPECT_EQ(list.row_count(), 0);
+  EXPECT_EQ(list.selected_name(), "");
+  list.on_key(KeyEvent{Key::Down});
+  EXPECT_EQ(list.selected_index(), -1);
+  for (const std::string& path : {std::string(), dir.file("gone"), dir.file("notes")}) {
+    list.set_path(path);
+    EXPECT_EQ(list.row_count(), 0) << path;
+  }
+  app.redraw();
+}
+
+}  // namespace
+}  // namespace qd::tui

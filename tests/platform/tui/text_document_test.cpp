@@ -1,0 +1,115 @@
+#include "platform/tui/text_document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace qd::tui {
+namespace {
+
+// The line starts found by scanning the whole text: what the incremental index must match.
+std::vector<std::size_t> scanned_line_starts(const std::string& text) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') starts.push_back(i + 1);
+  return starts;
+}
+
+void expect_same_as(const TextDocument& doc, const std::string& text) {
+  ASSERT_EQ(doc.str(), text);
+  const auto starts = scanned_line_starts(text);
+  ASSERT_EQ(doc.line_count(), starts.size());
+  for (std::size_t line = 0; line < starts.size(); ++line) ASSERT_EQ(doc.line_start(line), starts[line]) << line;
+  for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+    const auto line = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+    ASSERT_EQ(doc.line_of(offset), line) << offset;
+  }
+}
+
+TEST(TextDocument, LinesBreakAtLfAndCrLfButNotAtALoneCr) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;  // each line's bytes without its line break
+  } cases[] = {
+      {"", {""}},
+      {"abc", {"abc"}},
+      {"a\r\nb\r\n", {"a", "b", ""}},
+      {"a\nb\n", {"a", "b", ""}},
+      {"a\r\nb\nc", {"a", "b", "c"}},
+      {"a\rb\r\n", {"a\rb", ""}},
+      {"\r\r\n\n", {"\r", "", ""}},
+      {"\r\n", {"", ""}},
+  };
+  for (const auto& c : cases) {
+    TextDocument doc;
+    doc.assign(c.text);
+    std::vector<std::string> lines;
+    for (std::size_t line = 0; line < doc.line_count(); ++line)
+      lines.push_back(doc.substr(doc.line_start(line), doc.line_length(line)));
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}
+
+TEST(TextDocument, CaretStopsTakeACrLfPairWhole) {
+  TextDocument doc;
+  doc.assign("a\r\nb\n\rc");
+  // Offsets:  a=0 CR=1 LF=2 b=3 LF=4 CR=5 c=6 end=7
+  EXPECT_TRUE(doc.inside_line_break(2));
+  EXPECT_FALSE(doc.inside_line_break(1));
+  EXPECT_FALSE(doc.inside_line_break(6)) << "a CR after an LF is a lone CR";
+  EXPECT_EQ(doc.next_stop(1), 3u);
+  EXPECT_EQ(doc.previous_stop(3), 1u);
+  EXPECT_EQ(doc.next_stop(4), 5u);
+  EXPECT_EQ(doc.next_stop(5), 6u);
+  EXPECT_EQ(doc.previous_stop(6), 5u);
+  EXPECT_EQ(doc.next_stop(7), 7u);
+  EXPECT_EQ(doc.previous_stop(0), 0u);
+}
+
+TEST(TextDocument, FirstLineBreakTellsTheTextsLineEnd) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""}, {"abc", ""}, {"a\r\nb\n", "\r\n"}, {"a\nb\r\n", "\n"}, {"a\rb\nc", "\n"}, {"\n", "\n"},
+  };
+  for (const auto& [text, expected] : cases) {
+    TextDocument doc;
+    doc.assign(text);
+    EXPECT_EQ(doc.first_line_break(), expected) << text;
+  }
+}
+
+TEST(TextDocument, ReplaceJoinsAndSplitsPairs) {
+  TextDocument doc;
+  doc.assign("x\ry\nz");
+  doc.replace(2, 1, "");  // the lone CR meets the LF: one CR LF break now
+  expect_same_as(doc, "x\r\nz");
+  EXPECT_EQ(doc.line_length(0), 1u);
+  doc.replace(2, 0, "-");  // parted again: the CR is a byte of the first line
+  expect_same_as(doc, "x\r-\nz");
+  EXPECT_EQ(doc.line_length(0), 3u);
+}
+
+// Random edits at places near and far from each other, checked after each against a plain
+// string and a full scan: the gaps and the count-from-the-end line starts must stay right.
+TEST(TextDocument, RandomEditsMatchAPlainString) {
+  std::mt19937 random(20240607);
+  const std::string alphabet = "ab\r\n\n ";
+  for (int round = 0; round < 40; ++round) {
+    TextDocument doc;
+    std::string plain;
+    for (int step = 0; step < 200; ++step) {
+      const std::size_t offset = random() % (plain.size() + 2);  // sometimes past the end
+      const std::size_t length = random() % 5;
+      std::string with;
+      for (std::size_t i = random() % 6; i > 0; --i) with += alphabet[random() % alphabet.size()];
+      doc.replace(offset, length, with);
+      const std::size_t at = std::min(offset, plain.size());
+      plain.replace(at, std::min(length, plain.size() - at), with);
+      expect_same_as(doc, plain);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qd::tui
