@@ -6,7 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 shared=${QUILLARD_SHARED:-$top/../shared}
-binary=${1:-$top/build/release/src/quillard/quillard}
+binary=$(realpath "${1:-$top/build/release/src/quillard/quillard}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -195,6 +195,8 @@ void NcursesTerminal::draw() {
   if (clear_screen_) clearok(curscr, TRUE);
   if (repaint_) werase(stdscr);
   for (int y = 0; y < wanted_.height(); ++y) {
+    // Most rows are unchanged from one frame to the next: one comparison skips them.
+    if (!repaint_ && std::equal(&wanted_.at(0, y), &wanted_.at(0, y) + wanted_.width(), &shown_.at(0, y))) continue;
     for (int x = 0; x < wanted_.width(); ++x) {
       const Cell& cell = wanted_.at(x, y);
       if (repaint_ || shown_.at(x, y) != cell) draw_cell(x, y, cell);

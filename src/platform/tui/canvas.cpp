@@ -1,5 +1,7 @@
 #include "platform/tui/canvas.hpp"
 
+#include <algorithm>
+
 #include "platform/tui/glyphs.hpp"
 
 namespace qd::tui {
@@ -16,10 +18,8 @@ Canvas Canvas::sub(Rect r) const {
   return Canvas(*grid_, *cursor_, origin, {r.width, r.height}, clip);
 }
 
-bool Canvas::visible(int x, int y) const {
-  return x >= 0 && y >= 0 && x < size_.width && y < size_.height &&
-         clip_.contains({origin_.x + x, origin_.y + y});
-}
+// The clip is always inside the view's own rectangle, so it alone decides.
+bool Canvas::visible(int x, int y) const { return clip_.contains({origin_.x + x, origin_.y + y}); }
 
 void Canvas::put(int x, int y, std::uint8_t byte, Colour fg, Colour bg) {
   if (!visible(x, y)) return;
@@ -27,12 +27,19 @@ void Canvas::put(int x, int y, std::uint8_t byte, Colour fg, Colour bg) {
 }
 
 void Canvas::text(int x, int y, std::string_view bytes, Colour fg, Colour bg) {
-  for (unsigned char b : bytes) put(x++, y, b, fg, bg);
+  const int row = origin_.y + y;
+  if (row < clip_.y || row >= clip_.y + clip_.height) return;
+  const int first = std::max(origin_.x + x, clip_.x);
+  const int end = std::min(origin_.x + x + static_cast<int>(bytes.size()), clip_.x + clip_.width);
+  for (int at = first; at < end; ++at)
+    grid_->at(at, row) = term::Cell{static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at - origin_.x - x)]), fg, bg};
 }
 
 void Canvas::fill(Rect r, std::uint8_t byte, Colour fg, Colour bg) {
-  for (int y = r.y; y < r.y + r.height; ++y)
-    for (int x = r.x; x < r.x + r.width; ++x) put(x, y, byte, fg, bg);
+  const Rect area = clip_.intersect({origin_.x + r.x, origin_.y + r.y, r.width, r.height});
+  if (area.empty()) return;
+  const term::Cell cell{byte, fg, bg};
+  for (int y = area.y; y < area.y + area.height; ++y) std::fill_n(&grid_->at(area.x, y), area.width, cell);
 }
 
 void Canvas::frame(Rect r, Colour fg, Colour bg) {
