@@ -22,7 +22,8 @@ void expect_same_as(const TextDocument& doc, const std::string& text) {
   ASSERT_EQ(doc.line_count(), starts.size());
   for (std::size_t line = 0; line < starts.size(); ++line) ASSERT_EQ(doc.line_start(line), starts[line]) << line;
   for (std::size_t offset = 0; offset <= text.size(); ++offset) {
-    const auto line = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+    const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+    const auto line = static_cast<std::size_t>(after - starts.begin()) - 1;
     ASSERT_EQ(doc.line_of(offset), line) << offset;
   }
 }

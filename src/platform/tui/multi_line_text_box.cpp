@@ -1,0 +1,285 @@
+#include "platform/tui/multi_line_text_box.hpp"
+
+#include <algorithm>
+
+#include "platform/tui/application.hpp"
+#include "platform/tui/glyphs.hpp"
+
+namespace qd::tui {
+
+namespace {
+
+// The cell of a thumb on a bar whose trough runs from cell 2 to cell `length` - 1, for
+// `value` out of 0 to `max` (nearest cell, so the thumb reaches both ends).
+int thumb_cell(std::size_t value, std::size_t max, int length) {
+  const int trough = length - 2;
+  if (max == 0 || trough <= 1) return 2;
+  const auto span = static_cast<long long>(max);
+  const long long v = std::min(static_cast<long long>(value), span);
+  return 2 + static_cast<int>((v * (trough - 1) * 2 + span) / (2 * span));
+}
+
+// The value for a thumb dragged to `cell` on such a bar.
+std::size_t value_at_thumb(int cell, std::size_t max, int length) {
+  const int trough = length - 2;
+  if (trough <= 1) return 0;
+  const long long c = std::clamp(cell - 2, 0, trough - 1);
+  const auto span = static_cast<long long>(max);
+  return static_cast<std::size_t>((c * span * 2 + (trough - 1)) / (2 * (trough - 1)));
+}
+
+}  // namespace
+
+MultiLineTextBox::MultiLineTextBox(std::string name, Rect r, std::string_view text, Colour background,
+                                   Colour foreground)
+    : Control(std::move(name), r, background, foreground) {
+  set_text(text);
+}
+
+void MultiLineTextBox::set_text(std::string_view text) {
+  document_.assign(text.substr(0, kMaxText));
+  if (const std::string_view line_break = document_.first_line_break(); !line_break.empty()) line_end_ = line_break;
+  caret_ = anchor_ = goal_column_ = 0;
+  top_ = left_ = 0;
+}
+
+void MultiLineTextBox::set_sel_start(std::size_t offset) {
+  move_caret(offset, false);
+  goal_column_ = column_of(caret_);
+}
+
+void MultiLineTextBox::move_caret(std::size_t to, bool extend) {
+  caret_ = std::min(to, document_.size());
+  if (document_.inside_line_break(caret_)) --caret_;
+  if (!extend) anchor_ = caret_;
+  scroll_to_caret();
+}
+
+std::size_t MultiLineTextBox::column_of(std::size_t offset) const {
+  return offset - document_.line_start(document_.line_of(offset));
+}
+
+std::size_t MultiLineTextBox::offset_at(std::size_t line, std::size_t column) const {
+  return document_.line_start(line) + std::min(column, document_.line_length(line));
+}
+
+std::size_t MultiLineTextBox::offset_at_cell(int x, int y) const {
+  const long last = static_cast<long>(document_.line_count()) - 1;
+  const long line = std::clamp(static_cast<long>(top_) + y - 1, 0L, last);
+  const long column = std::max(0L, static_cast<long>(left_) + x - 1);
+  return offset_at(static_cast<std::size_t>(line), static_cast<std::size_t>(column));
+}
+
+std::size_t MultiLineTextBox::max_top() const {
+  const std::size_t rows = static_cast<std::size_t>(std::max(1, text_rows()));
+  return document_.line_count() > rows ? document_.line_count() - rows : 0;
+}
+
+std::size_t MultiLineTextBox::column_extent() const {
+  // Only the lines shown are measured, so drawing costs the same whatever the text's length.
+  std::size_t widest = column_of(caret_);
+  const std::size_t last = std::min(document_.line_count(), top_ + static_cast<std::size_t>(std::max(0, text_rows())));
+  for (std::size_t line = top_; line < last; ++line) widest = std::max(widest, document_.line_length(line));
+  return std::max(widest + 1, left_ + static_cast<std::size_t>(std::max(1, text_columns())));
+}
+
+int MultiLineTextBox::vertical_thumb() const { return thumb_cell(top_, max_top(), text_rows()); }
+
+int MultiLineTextBox::horizontal_thumb() const {
+  const auto columns = static_cast<std::size_t>(std::max(1, text_columns()));
+  return thumb_cell(left_, column_extent() - columns, text_columns());
+}
+
+void MultiLineTextBox::scroll_to_caret() {
+  const auto rows = static_cast<std::size_t>(std::max(1, text_rows()));
+  const auto columns = static_cast<std::size_t>(std::max(1, text_columns()));
+  const std::size_t line = document_.line_of(caret_);
+  const std::size_t column = caret_ - document_.line_start(line);
+  top_ = std::min(top_, max_top());
+  if (line < top_) top_ = line;
+  if (line >= top_ + rows) top_ = line - rows + 1;
+  if (column < left_) left_ = column;
+  if (column >= left_ + columns) left_ = column - columns + 1;
+}
+
+void MultiLineTextBox::scroll_lines(long lines) {
+  const long top = std::clamp(static_cast<long>(top_) + lines, 0L, static_cast<long>(max_top()));
+  top_ = static_cast<std::size_t>(top);
+}
+
+void MultiLineTextBox::scroll_columns(long columns) {
+  const auto shown = static_cast<long>(std::max(1, text_columns()));
+  const long max_left = static_cast<long>(column_extent()) - shown;
+  left_ = static_cast<std::size_t>(std::clamp(static_cast<long>(left_) + columns, 0L, std::max(0L, max_left)));
+}
+
+void MultiLineTextBox::move_lines(long lines, bool extend) {
+  const long last = static_cast<long>(document_.line_count()) - 1;
+  const long line = std::clamp(static_cast<long>(document_.line_of(caret_)) + lines, 0L, last);
+  move_caret(offset_at(static_cast<std::size_t>(line), goal_column_), extend);
+}
+
+bool MultiLineTextBox::replace_selection(std::string_view with) {
+  const std::size_t start = sel_start();
+  if (document_.size() - sel_length() + with.size() > kMaxText) return false;
+  document_.replace(start, sel_length(), with);
+  move_caret(start + with.size(), false);
+  return true;
+}
+
+void MultiLineTextBox::beep() const {
+  if (form()) form()->app().terminal().beep();
+}
+
+bool MultiLineTextBox::on_key(const term::KeyEvent& k) {
+  using term::Key;
+  const bool shift = k.mods.shift;
+  const long page = std::max(1, text_rows() - 1);
+  switch (k.key) {
+    case Key::Up: move_lines(-1, shift); return true;
+    case Key::Down: move_lines(1, shift); return true;
+    case Key::PageUp:
+      scroll_lines(-page);
+      move_lines(-page, shift);
+      return true;
+    case Key::PageDown:
+      scroll_lines(page);
+      move_lines(page, shift);
+      return true;
+    default: break;
+  }
+  switch (k.key) {
+    case Key::Char:
+      if (k.mods.alt || k.mods.ctrl) return false;
+      if (!replace_selection(std::string(1, static_cast<char>(k.ch)))) beep();
+      break;
+    case Key::Enter:
+      if (!replace_selection(line_end_)) beep();
+      break;
+    case Key::Backspace:
+      if (sel_length() == 0) move_caret(document_.previous_stop(caret_), true);
+      replace_selection({});
+      break;
+    case Key::Delete:
+      if (sel_length() == 0) move_caret(document_.next_stop(caret_), true);
+      replace_selection({});
+      break;
+    case Key::Left:
+      if (!shift && sel_length() > 0) move_caret(sel_start(), false);
+      else move_caret(document_.previous_stop(caret_), shift);
+      break;
+    case Key::Right:
+      if (!shift && sel_length() > 0) move_caret(sel_start() + sel_length(), false);
+      else move_caret(document_.next_stop(caret_), shift);
+      break;
+    case Key::Home:
+      move_caret(k.mods.ctrl ? 0 : document_.line_start(document_.line_of(caret_)), shift);
+      break;
+    case Key::End:
+      move_caret(k.mods.ctrl ? document_.size() : document_.line_content_end(document_.line_of(caret_)), shift);
+      break;
+    default: return false;
+  }
+  goal_column_ = column_of(caret_);
+  return true;
+}
+
+bool MultiLineTextBox::on_vertical_bar(const term::MouseEvent& m) {
+  const int rows = text_rows();
+  const int thumb = vertical_thumb();
+  if (m.y <= 1) scroll_lines(-1);
+  else if (m.y >= rows) scroll_lines(1);
+  else if (m.y == thumb) drag_ = Drag::VerticalThumb;
+  else scroll_lines(m.y < thumb ? -rows : rows);
+  return true;
+}
+
+bool MultiLineTextBox::on_horizontal_bar(const term::MouseEvent& m) {
+  const int columns = text_columns();
+  const int thumb = horizontal_thumb();
+  if (m.x <= 1) scroll_columns(-1);
+  else if (m.x >= columns) scroll_columns(1);
+  else if (m.x == thumb) drag_ = Drag::HorizontalThumb;
+  else scroll_columns(m.x < thumb ? -columns : columns);
+  return true;
+}
+
+bool MultiLineTextBox::on_mouse(const term::MouseEvent& m) {
+  using term::MouseKind;
+  switch (m.kind) {
+    case MouseKind::WheelUp: scroll_lines(-3); return true;
+    case MouseKind::WheelDown: scroll_lines(3); return true;
+    case MouseKind::Release: drag_ = Drag::None; return true;
+    case MouseKind::Drag:
+      if (drag_ == Drag::Text) {
+        move_caret(offset_at_cell(m.x, m.y), true);
+        goal_column_ = column_of(caret_);
+      } else if (drag_ == Drag::VerticalThumb) {
+        top_ = value_at_thumb(m.y, max_top(), text_rows());
+      } else if (drag_ == Drag::HorizontalThumb) {
+        const auto columns = static_cast<std::size_t>(std::max(1, text_columns()));
+        left_ = value_at_thumb(m.x, column_extent() - columns, text_columns());
+      }
+      return true;
+    case MouseKind::Press: break;
+  }
+  if (m.button != 0) return false;
+  const int bar_x = rect.width - 2;
+  const int bar_y = rect.height - 2;
+  if (m.x == bar_x && m.y >= 1 && m.y < bar_y) return on_vertical_bar(m);
+  if (m.y == bar_y && m.x >= 1 && m.x < bar_x) return on_horizontal_bar(m);
+  drag_ = Drag::Text;
+  move_caret(offset_at_cell(m.x, m.y), m.mods.shift);
+  goal_column_ = column_of(caret_);
+  return true;
+}
+
+void MultiLineTextBox::draw(Canvas& canvas, const DrawState& state) const {
+  canvas.fill({0, 0, rect.width, rect.height}, ' ', fg, bg);
+  canvas.frame({0, 0, rect.width, rect.height}, fg, bg);
+  const int rows = text_rows();
+  const int columns = text_columns();
+  const std::size_t from = state.focused ? sel_start() : 0;
+  const std::size_t to = state.focused ? from + sel_length() : 0;
+  const auto selected = [&](std::size_t offset) { return offset >= from && offset < to; };
+
+  for (int row = 0; row < rows; ++row) {
+    const std::size_t line = top_ + static_cast<std::size_t>(row);
+    if (line >= document_.line_count()) break;
+    const std::size_t start = document_.line_start(line);
+    const std::size_t length = document_.line_length(line);
+    for (std::size_t column = left_; column < std::min(length, left_ + static_cast<std::size_t>(columns)); ++column) {
+      const std::size_t offset = start + column;
+      const auto byte = static_cast<std::uint8_t>(document_.at(offset));
+      const bool inverted = selected(offset);
+      canvas.put(1 + static_cast<int>(column - left_), 1 + row, byte, inverted ? bg : fg, inverted ? fg : bg);
+    }
+    // A selected line break shows as one inverted cell after the line.
+    if (length >= left_ && length < left_ + static_cast<std::size_t>(columns) && line + 1 < document_.line_count() &&
+        selected(start + length))
+      canvas.put(1 + static_cast<int>(length - left_), 1 + row, ' ', bg, fg);
+  }
+
+  const int bar_x = rect.width - 2;
+  canvas.put(bar_x, 1, glyph::kArrowUp, fg, bg);
+  for (int y = 2; y < rows; ++y) canvas.put(bar_x, y, glyph::kShade, fg, bg);
+  canvas.put(bar_x, rows, glyph::kArrowDown, fg, bg);
+  if (rows > 2) canvas.put(bar_x, vertical_thumb(), glyph::kBlock, fg, bg);
+
+  const int bar_y = rect.height - 2;
+  canvas.put(1, bar_y, glyph::kArrowLeft, fg, bg);
+  for (int x = 2; x < columns; ++x) canvas.put(x, bar_y, glyph::kShade, fg, bg);
+  canvas.put(columns, bar_y, glyph::kArrowRight, fg, bg);
+  if (columns > 2) canvas.put(horizontal_thumb(), bar_y, glyph::kBlock, fg, bg);
+
+  if (state.focused) {
+    const std::size_t line = document_.line_of(caret_);
+    const std::size_t column = caret_ - document_.line_start(line);
+    const bool shown = line >= top_ && line < top_ + static_cast<std::size_t>(rows) && column >= left_ &&
+                       column < left_ + static_cast<std::size_t>(columns);
+    if (shown)
+      canvas.set_cursor(1 + static_cast<int>(column - left_), 1 + static_cast<int>(line - top_));
+  }
+}
+
+}  // namespace qd::tui

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qd::tui {
+
+namespace detail {
+
+// A sequence with a gap at the place of the last change, so that a run of changes at one
+// place moves only the elements between it and the place before. Each element that crosses
+// the gap passes through `cross(value)`, which lets a sequence keep the elements after the
+// gap in another encoding.
+template <class T>
+class GapBuffer {
+ public:
+  std::size_t size() const { return store_.size() - gap_length(); }
+  std::size_t gap() const { return gap_begin_; }
+  T operator[](std::size_t i) const { return store_[i < gap_begin_ ? i : i + gap_length()]; }
+
+  void assign(std::vector<T> values) {
+    store_ = std::move(values);
+    gap_begin_ = gap_end_ = store_.size();
+  }
+
+  template <class Cross>
+  void move_gap(std::size_t index, Cross cross) {
+    while (gap_begin_ > index) store_[--gap_end_] = cross(store_[--gap_begin_]);
+    while (gap_begin_ < index) store_[gap_begin_++] = cross(store_[gap_end_++]);
+  }
+  void insert_at_gap(T value) {
+    if (gap_begin_ == gap_end_) grow();
+    store_[gap_begin_++] = value;
+  }
+  void erase_after_gap(std::size_t count) { gap_end_ += count; }
+  // Copies `count` elements from `from` to `out`, as stored (no re-encoding).
+  template <class Out>
+  Out copy(std::size_t from, std::size_t count, Out out) const {
+    const std::size_t before = from < gap_begin_ ? std::min(count, gap_begin_ - from) : 0;
+    out = std::copy_n(store_.begin() + static_cast<std::ptrdiff_t>(from), before, out);
+    const std::size_t rest = from + before + gap_length();
+    return std::copy_n(store_.begin() + static_cast<std::ptrdiff_t>(rest), count - before, out);
+  }
+
+ private:
+  std::size_t gap_length() const { return gap_end_ - gap_begin_; }
+  void grow() {
+    const std::size_t after = store_.size() - gap_end_;
+    const std::size_t capacity = store_.size() * 2 + 64;
+    std::vector<T> bigger(capacity);
+    for (std::size_t i = 0; i < gap_begin_; ++i) bigger[i] = store_[i];
+    for (std::size_t i = 0; i < after; ++i) bigger[capacity - after + i] = store_[gap_end_ + i];
+    store_ = std::move(bigger);
+    gap_end_ = capacity - after;
+  }
+
+  std::vector<T> store_;
+  std::size_t gap_begin_ = 0;
+  std::size_t gap_end_ = 0;
+};
+
+}  // namespace detail
+
+// The bytes of a multi-line text and where its lines start.
+//
+// A line ends at each LF; a CR right before the LF belongs to the line end, so a CR LF pair
+// is one line break of two bytes. A CR not followed by an LF is an ordinary byte of its line
+// (drawn as its code page 437 glyph), never a line break: the break of a line then does not
+// depend on a CR that a later edit may pair with an LF or part from it.
+//
+// A change at one place costs the length of the change plus the distance from the place of
+// the change before, never the length of the whole text: both the bytes and the line starts
+// keep a gap at the last change, and the line starts after that gap count from the end of the
+// text, so they stay right while the text before them grows or shrinks.
+class TextDocument {
+ public:
+  TextDocument();
+
+  void assign(std::string_view text);
+  // Replaces `length` bytes at `offset` (both clamped to the text) with `with`.
+  void replace(std::size_t offset, std::size_t length, std::string_view with);
+
+  std::size_t size() const { return bytes_.size(); }
+  char at(std::size_t offset) const { return bytes_[offset]; }
+  std::string str() const { return substr(0, size()); }
+  std::string substr(std::size_t offset, std::size_t length) const;
+
+  std::size_t line_count() const { return starts_.size() + 1; }
+  std::size_t line_start(std::size_t line) const;
+  // Where the line's bytes end: at its line break, or at the end of the text for the last line.
+  std::size_t line_content_end(std::size_t line) const;
+  std::size_t line_length(std::size_t line) const { return line_content_end(line) - line_start(line); }
+  // The line that holds `offset`; the end of a line's content belongs to that line.
+  std::size_t line_of(std::size_t offset) const;
+
+  // True between the CR and the LF of a pair, where no caret may stand.
+  bool inside_line_break(std::size_t offset) const;
+  // The caret stop after / before `offset`: one byte, or a whole CR LF pair.
+  std::size_t next_stop(std::size_t offset) const;
+  std::size_t previous_stop(std::size_t offset) const;
+
+  // The bytes of the first line break ("\r\n" or "\n"); empty when the text has none.
+  std::string_view first_line_break() const;
+
+ private:
+  // Line starts before the gap are offsets; those after it count back from the end of the text.
+  std::size_t decode_start(std::size_t index) const;
+  // How many line starts (after the first line's) lie at or before `offset`.
+  std::size_t starts_up_to(std::size_t offset) const;
+
+  detail::GapBuffer<char> bytes_;
+  detail::GapBuffer<std::size_t> starts_;  // the start of each line after the first
+};
+
+}  // namespace qd::tui

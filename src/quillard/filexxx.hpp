@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/tui/command_button.hpp"
+#include "platform/tui/form.hpp"
+#include "platform/tui/multi_line_text_box.hpp"
+
+namespace qd {
+
+class Quillard;
+
+// The load buffer, and the most the loaded text may hold: a line is kept while the write
+// position (from 1) plus the line with its line end stays below the buffer's size.
+inline constexpr std::int32_t kLoadBuffer = 32000;
+inline constexpr std::size_t kMaxLoadedText = 31998;
+// The most bytes of a file that loading looks at; NUL bytes, which are dropped, are the only
+// reason to look beyond the buffer's size.
+inline constexpr std::size_t kLoadReadLimit = 1 << 20;
+
+// What loading made of a file's bytes.
+struct LoadedText {
+  std::string text;
+  // The file's line end, which ends every line of the text: "\r\n", or "\n" for a file whose
+  // first line end is a lone LF.
+  std::string line_end;
+  std::size_t lines = 0;
+  // Lines were dropped because the text would have passed kMaxLoadedText, or the file holds
+  // more than was read.
+  bool cut = false;
+  std::size_t dropped_nuls = 0;
+
+  bool whole() const { return !cut && dropped_nuls == 0; }
+};
+
+// Loads a file's bytes into the editor's text. A file whose first line end is a CR (or that
+// has none) is read as the program's sequential files are: lines end at a CR, an LF right
+// after it belongs to the line end, a lone LF stays in the line, and each line gets CR LF.
+// A file whose first line end is a lone LF is read by LF line ends and each line gets LF, so
+// it keeps its bytes. `more_in_file`: the bytes are only the start of the file.
+LoadedText load_text(std::string_view bytes, bool more_in_file = false);
+
+// The WARNING shown after loading a file that was not loaded whole; empty when it was.
+std::string load_warning(const LoadedText& loaded);
+
+// The text with `length` bytes at `start` replaced by `with` (start and length are clamped
+// to the text): the arithmetic of CUT (with nothing) and PASTE.
+std::string splice(std::string_view text, std::size_t start, std::size_t length, std::string_view with);
+
+// The bytes SAVE FILE writes: the text, and `line_end` after it unless the text already ends
+// with a line end, so that loading and saving an unchanged file gives back the same bytes.
+std::string save_bytes(std::string_view text, std::string_view line_end);
+
+// The caption a RENAME answer gives: without leading and trailing blanks, a-z upper-cased.
+std::string renamed_caption(std::string_view answer);
+
+// The text editor: one file of the image directory in a multi-line text box.
+class Filexxx final : public tui::Form {
+ public:
+  explicit Filexxx(tui::Application& app);
+
+  void load() override { Filexxx_Load(); }
+
+  tui::MultiLineTextBox* Text1 = nullptr;
+  tui::CommandButton* Command1 = nullptr;
+  tui::CommandButton* Command2 = nullptr;
+  tui::CommandButton* Command3 = nullptr;
+  tui::CommandButton* Command4 = nullptr;
+  tui::CommandButton* Command5 = nullptr;
+  tui::CommandButton* Command6 = nullptr;
+  tui::CommandButton* Command7 = nullptr;
+
+  void Filexxx_Load();
+  void Command1_Click();
+  void Command2_Click();
+  void Command3_Click();
+  void Command4_Click();
+  void Command5_Click();
+  void Command6_Click();
+  void Command7_Click();
+
+ private:
+  std::string path_of(const std::string& name) const;
+  // Sets a new text of Text1 (after CUT or PASTE) keeping the file's line end for Enter.
+  void replace_text(const std::string& text);
+
+  Quillard& program_;
+  // The name of the file that was not loaded whole: saving under it asks first.
+  std::optional<std::string> partly_loaded_name_;
+};
+
+}  // namespace qd

@@ -1,0 +1,460 @@
+#include "quillard/filexxx.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "quillard/filepath.hpp"
+#include "quillard/ray1.hpp"
+#include "support/program_fixture.hpp"
+
+namespace qd {
+namespace {
+
+using term::Key;
+using term::KeyEvent;
+
+std::string line_of(char c, std::size_t length, std::string_view line_end = "\r\n") {
+  return std::string(length, c) + std::string(line_end);
+}
+
+TEST(FilexxxLoadRule, KeepsALineWhileTheTextStaysWithin31998Bytes) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string text;
+    bool cut;
+  } cases[] = {
+      {"first line of 31996", line_of('a', 31996), line_of('a', 31996), false},
+      {"first line of 31997", line_of('a', 31997), "", true},
+      {"lines of exactly 31998", line_of('a', 15998) + line_of('b', 15996), line_of('a', 15998) + line_of('b', 15996),
+       false},
+      {"one more in the last line", line_of('a', 15998) + line_of('b', 15997), line_of('a', 15998), true},
+      {"last line without a line end", line_of('a', 31996).substr(0, 31996), line_of('a', 31996), false},
+      {"LF line of 31997", line_of('a', 31997, "\n"), line_of('a', 31997, "\n"), false},
+      {"LF line of 31998", line_of('a', 31998, "\n") + "b\n", "", true},
+  };
+  for (const auto& c : cases) {
+    const LoadedText loaded = load_text(c.file);
+    EXPECT_EQ(loaded.text.size(), c.text.size()) << c.what;
+    EXPECT_EQ(loaded.text, c.text) << c.what;
+    EXPECT_EQ(loaded.cut, c.cut) << c.what;
+  }
+}
+
+TEST(FilexxxLoadRule, LineEndsBlanksAndNuls) {
+  struct Case {
+    const char* file;
+    std::string text;
+    const char* line_end;
+    std::size_t nuls;
+  } cases[] = {
+      {"", "", "\r\n", 0},
+      {"\r\n", "\r\n", "\r\n", 0},
+      {"a\r\nb", "a\r\nb\r\n", "\r\n", 0},
+      {"ab  ", "ab  \r\n", "\r\n", 0},  // blanks at the end of the last line stay
+      {"a\r\nb\nc\r\n", "a\r\nb\nc\r\n", "\r\n", 0},  // a lone LF stays in its line
+      {"a\rb\nc", "a\r\nb\nc\r\n", "\r\n", 0},        // the first line end is a CR: read by CRs
+      {"a\nb\n", "a\nb\n", "\n", 0},
+      {"a\nb\r\nc", "a\nb\r\nc\n", "\n", 0},  // the first line end is an LF: read by LFs
+      {"a\nb", "a\nb\n", "\n", 0},
+  };
+  for (const auto& c : cases) {
+    const LoadedText loaded = load_text(c.file);
+    EXPECT_EQ(loaded.text, c.text) << c.file;
+    EXPECT_EQ(loaded.line_end, c.line_end) << c.file;
+    EXPECT_TRUE(loaded.whole()) << c.file;
+  }
+  const LoadedText with_nuls = load_text(std::string("a\0b\r\nc\0\0\r\n", 10));
+  EXPECT_EQ(with_nuls.text, "ab\r\nc\r\n");
+  EXPECT_EQ(with_nuls.dropped_nuls, 3u);
+  EXPECT_FALSE(with_nuls.cut);
+  const LoadedText lf_nuls = load_text(std::string("a\nb\0\n", 5));
+  EXPECT_EQ(lf_nuls.text, "a\nb\n");
+  EXPECT_EQ(lf_nuls.dropped_nuls, 1u);
+  EXPECT_TRUE(load_text("a\r\n", true).cut) << "a file longer than what was read is not whole";
+}
+
+TEST(FilexxxLoadRule, WarningSaysWhatWasKept) {
+  LoadedText loaded;
+  EXPECT_EQ(load_warning(loaded), "");
+  loaded.cut = true;
+  loaded.lines = 399;
+  loaded.text = std::string(31920, 'x');
+  EXPECT_EQ(load_warning(loaded),
+            "File too long for the editor!\r\nOnly its first 399 lines (31920 bytes) were loaded.\r\n"
+            "SAVE FILE under this name asks first.");
+  loaded.lines = 0;
+  loaded.text.clear();
+  loaded.dropped_nuls = 1;
+  EXPECT_EQ(load_warning(loaded),
+            "File too long for the editor!\r\nNone of its lines could be loaded.\r\n"
+            "File holds NUL bytes!\r\n1 NUL byte was dropped.\r\nSAVE FILE under this name asks first.");
+}
+
+TEST(FilexxxSave, AddsTheLineEndOnlyWhenTheTextLacksOne) {
+  EXPECT_EQ(save_bytes("a\r\nb\r\n", "\r\n"), "a\r\nb\r\n");
+  EXPECT_EQ(save_bytes("a\r\nb", "\r\n"), "a\r\nb\r\n");
+  EXPECT_EQ(save_bytes("a\nb\n", "\n"), "a\nb\n");
+  EXPECT_EQ(save_bytes("a\nb", "\n"), "a\nb\n");
+  EXPECT_EQ(save_bytes("", "\r\n"), "\r\n");
+  EXPECT_EQ(save_bytes("a\r", "\r\n"), "a\r\r\n");
+}
+
+TEST(FilexxxRename, TrimsBlanksAndUpperCasesAToZ) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"  new.pov  ", "NEW.POV"},
+      {"Mixed Name.txt", "MIXED NAME.TXT"},
+      {"\tx ", "\tX"},  // only blanks are trimmed
+      {"\xe4" "b{z}", "\xe4" "B{Z}"},
+      {"   ", ""},
+  };
+  for (const auto& [answer, caption] : cases) EXPECT_EQ(renamed_caption(answer), caption) << answer;
+}
+
+// The editor on a file of the test directory. Screen cells: the button row's captions are on
+// row 5; Text1's first text cell is (2, 8).
+class FilexxxTest : public test::ProgramTest {
+ protected:
+  static constexpr int kButtonRow = 5;
+  static constexpr int kSave = 5, kRename = 16, kCut = 28, kCopy = 35, kPaste = 42, kCancel = 50, kReturn = 66;
+
+  Filexxx& open_editor(const std::string& name) {
+    program.session.Img_Dir = dir.path();
+    program.session.Cur_File = name;
+    return program.show<Filexxx>();
+  }
+  // Selects `length` bytes from `start` as the user would, with Shift+Right.
+  void select(Filexxx& editor, std::size_t start, std::size_t length) {
+    editor.Text1->set_sel_start(start);
+    while (editor.Text1->sel_length() < length) editor.Text1->on_key(KeyEvent{Key::Right, 0, {true, false, false}});
+  }
+  bool captured_shows(std::size_t index, const std::string& text) const {
+    return index < captured.size() && captured[index].find(text) != std::string::npos;
+  }
+};
+
+TEST_F(FilexxxTest, LayoutCaptionsColoursAndTabOrder) {
+  dir.write("notes.txt", "first line\r\nsecond\r\n");
+  Filexxx& editor = open_editor("notes.txt");
+  const std::string s = screen();
+  const auto rows = [&](int y) { return s.substr(static_cast<std::size_t>(y) * 81, 80); };
+  EXPECT_EQ(rows(2).find("notes.txt"), 35u);
+  EXPECT_EQ(rows(kButtonRow).substr(1, 76), std::string(" SAVE FILE ") + " " + "  RENAME  " + "    " + " CUT " + " " +
+                                                " COPY " + " " + " PASTE " + " " + " CANCEL " + "  " +
+                                                " Return to Control ");
+  EXPECT_EQ(rows(7).substr(1, 77), "\xda" + std::string(75, '\xc4') + "\xbf");
+  EXPECT_EQ(rows(8).substr(2, 12), "first line  ");
+  EXPECT_EQ(rows(9).substr(2, 7), "second ");
+  EXPECT_EQ(rows(22).substr(1, 4), "\xb3\x1b\xdb\xb0") << "the horizontal bar inside the frame";
+  EXPECT_EQ(rows(23).substr(1, 2), "\xc0\xc4");
+  EXPECT_EQ(rows(24).substr(0, 2), "\xc0\xc4") << "the form's bottom border";
+  struct Expect {
+    int x;
+    term::Colour bg;
+  } colours[] = {{2, 3}, {14, 3}, {28, 7}, {34, 7}, {41, 7}, {49, 7}, {60, 12}};
+  for (const auto& c : colours) EXPECT_EQ(cell(c.x, kButtonRow).bg, c.bg) << c.x;
+  EXPECT_EQ(cell(2, 8).bg, 6);
+  EXPECT_EQ(cell(2, 8).fg, 0);
+
+  std::vector<std::string> order;
+  for (auto* c : editor.tab_order()) order.push_back(c->name());
+  EXPECT_EQ(order, (std::vector<std::string>{"Text1", "Command1", "Command2", "Command3", "Command4", "Command5",
+                                             "Command6", "Command7"}));
+  EXPECT_EQ(editor.focused(), editor.Text1);
+}
+
+TEST_F(FilexxxTest, CutCopyPasteArithmeticAndCaret) {
+  enum Op { Cut, Copy, Paste };
+  struct Case {
+    const char* what;
+    Op op;
+    std::size_t start, length;
+    const char* clipboard_before;
+    const char* text;
+    const char* clipboard;
+    std::size_t caret;
+  } cases[] = {
+      {"cut at the start", Cut, 0, 3, "CLIP", "\r\ntwo\r\n", "one", 0},
+      {"cut in the middle, over a line end", Cut, 1, 6, "CLIP", "oo\r\n", "ne\r\ntw", 1},
+      {"cut at the end", Cut, 5, 5, "CLIP", "one\r\n", "two\r\n", 5},
+      {"cut of no selection", Cut, 2, 0, "CLIP", "one\r\ntwo\r\n", "", 2},
+      {"copy in the middle", Copy, 1, 6, "CLIP", "one\r\ntwo\r\n", "ne\r\ntw", 1},
+      {"copy of no selection", Copy, 3, 0, "CLIP", "one\r\ntwo\r\n", "", 3},
+      {"paste over the start", Paste, 0, 3, "XY", "XY\r\ntwo\r\n", "XY", 0},
+      {"paste over the middle", Paste, 1, 6, "XY", "oXYo\r\n", "XY", 1},
+      {"paste over the end", Paste, 5, 5, "XY", "one\r\nXY", "XY", 5},
+      {"paste at the caret", Paste, 2, 0, "XY", "onXYe\r\ntwo\r\n", "XY", 2},
+      {"empty clipboard deletes the selection", Paste, 1, 6, "", "oo\r\n", "", 1},
+      {"empty clipboard, no selection", Paste, 2, 0, "", "one\r\ntwo\r\n", "", 2},
+  };
+  Filexxx& editor = open_editor("ABSENT.TXT");
+  for (const auto& c : cases) {
+    editor.Text1->set_text("one\r\ntwo\r\n");
+    program.clipboard.set_text(c.clipboard_before);
+    select(editor, c.start, c.length);
+    editor.focus(*editor.Command1);
+    if (c.op == Cut) editor.Command1_Click();
+    if (c.op == Copy) editor.Command2_Click();
+    if (c.op == Paste) editor.Command3_Click();
+    EXPECT_EQ(editor.Text1->text(), c.text) << c.what;
+    EXPECT_EQ(program.clipboard.text(), c.clipboard) << c.what;
+    EXPECT_EQ(editor.Text1->sel_start(), c.caret) << c.what;
+    if (c.op != Copy) {
+      EXPECT_EQ(editor.Text1->sel_length(), 0u) << c.what;
+    }
+    EXPECT_EQ(editor.focused(), editor.Text1) << c.what;
+  }
+}
+
+TEST_F(FilexxxTest, PastePastTheTextLimitIsRefusedWithABeep) {
+  Filexxx& editor = open_editor("ABSENT.TXT");
+  editor.Text1->set_text(std::string(tui::kMaxText - 3, 'a'));
+  program.clipboard.set_text("1234");
+  editor.Command3_Click();
+  EXPECT_EQ(editor.Text1->text().size(), tui::kMaxText - 3);
+  EXPECT_EQ(vt.beeps(), 1);
+  select(editor, 0, 1);
+  editor.Command3_Click();
+  EXPECT_EQ(editor.Text1->text().size(), tui::kMaxText) << "over a selection it fits exactly";
+  EXPECT_EQ(editor.Text1->text().substr(0, 5), "1234a");
+  EXPECT_EQ(vt.beeps(), 1);
+}
+
+// Load, save at once, and what is on disk then. Files that are not loaded whole are warned
+// about at load and SAVE asks first.
+TEST_F(FilexxxTest, RoundTripsOfFilesLoadedWhole) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string text;
+    std::string saved;
+  } cases[] = {
+      {"CR LF", "line 1\r\nline 2\r\n", "line 1\r\nline 2\r\n", "line 1\r\nline 2\r\n"},
+      {"LF", "line 1\nline 2\n", "line 1\nline 2\n", "line 1\nline 2\n"},
+      {"no final CR LF", "line 1\r\nline 2", "line 1\r\nline 2\r\n", "line 1\r\nline 2\r\n"},
+      {"no final LF", "line 1\nline 2", "line 1\nline 2\n", "line 1\nline 2\n"},
+      {"empty", "", "", "\r\n"},
+  };
+  for (const auto& c : cases) {
+    dir.write("F.TXT", c.file);
+    Filexxx& editor = open_editor("F.TXT");
+    EXPECT_EQ(editor.Text1->text(), c.text) << c.what;
+    vt.click(kSave, kButtonRow);
+    run();
+    EXPECT_EQ(dir.read("F.TXT"), c.saved) << c.what;
+    EXPECT_EQ(vt.pending(), 0u) << c.what << ": no box was shown";
+    program.unload(editor);
+    run();
+  }
+}
+
+TEST_F(FilexxxTest, EnterInAnLfFileInsertsLfEvenAfterCancel) {
+  dir.write("F.TXT", "a\nb\n");
+  open_editor("F.TXT");
+  vt.key(Key::End).key(Key::Enter).type("new").click(kSave, kButtonRow);
+  run();
+  EXPECT_EQ(dir.read("F.TXT"), "a\nnew\nb\n");
+  vt.click(kCancel, kButtonRow).click(2, 8).key(Key::Enter).click(kSave, kButtonRow);
+  run();
+  EXPECT_EQ(dir.read("F.TXT"), "\n");
+}
+
+TEST_F(FilexxxTest, FileWithNulBytesIsWarnedAndSaveAsks) {
+  const std::string file("a\0b\r\n", 5);
+  dir.write("F.TXT", file);
+  capture();
+  vt.key(Key::Enter);
+  Filexxx& editor = open_editor("F.TXT");
+  EXPECT_TRUE(captured_shows(0, "1 NUL byte was dropped."));
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].substr(2 * 81, 80).find("F.TXT"), std::string::npos) << "the warning stands over the editor";
+  EXPECT_EQ(editor.Text1->text(), "ab\r\n");
+
+  vt.click(kSave, kButtonRow);
+  capture();
+  vt.key(Key::Enter);  // Cancel is the default
+  run();
+  EXPECT_TRUE(captured_shows(1, "The file was not loaded whole!"));
+  EXPECT_EQ(dir.read("F.TXT"), file);
+
+  vt.click(kSave, kButtonRow).key(Key::Left).key(Key::Enter);  // OK
+  vt.click(kSave, kButtonRow);  // saved whole now: no more question
+  run();
+  EXPECT_EQ(dir.read("F.TXT"), "ab\r\n");
+  EXPECT_EQ(vt.pending(), 0u);
+}
+
+TEST_F(FilexxxTest, FileOf40000BytesLoadsCutWithAWarningAndIsNotReplacedUnasked) {
+  std::string file;
+  for (int i = 0; i < 500; ++i) file += line_of('x', 78);
+  ASSERT_EQ(file.size(), 40000u);
+  dir.write("BIG.TXT", file);
+  capture();
+  vt.key(Key::Enter);
+  Filexxx& editor = open_editor("BIG.TXT");
+  EXPECT_TRUE(captured_shows(0, "File too long for the editor!"));
+  EXPECT_TRUE(captured_shows(0, "Only its first 399 lines (31920 bytes) were loaded."));
+  EXPECT_EQ(editor.Text1->text(), file.substr(0, 31920));
+
+  vt.click(kSave, kButtonRow).key(Key::Enter);  // the question, answered Cancel
+  run();
+  EXPECT_EQ(dir.read("BIG.TXT"), file);
+
+  // Under another name the text is simply written.
+  vt.click(kRename, kButtonRow).type("part.txt").key(Key::Enter).click(kSave, kButtonRow);
+  run();
+  EXPECT_EQ(dir.read("PART.TXT"), file.substr(0, 31920));
+  EXPECT_EQ(dir.read("BIG.TXT"), file);
+  EXPECT_EQ(vt.pending(), 0u);
+
+  // Back under the first name, and answered OK.
+  vt.click(kRename, kButtonRow).type("BIG.TXT").key(Key::Enter).click(kSave, kButtonRow).key(Key::Left).key(Key::Enter);
+  run();
+  EXPECT_EQ(dir.read("BIG.TXT"), file.substr(0, 31920));
+}
+
+TEST_F(FilexxxTest, MissingFileOpensEmptyAndSaveCreatesIt) {
+  Filexxx& editor = open_editor("NEW.TXT");
+  EXPECT_EQ(editor.caption, "NEW.TXT");
+  EXPECT_EQ(editor.Text1->text(), "");
+  vt.type("hi").click(kSave, kButtonRow);
+  run();
+  EXPECT_EQ(dir.read("NEW.TXT"), "hi\r\n");
+}
+
+TEST_F(FilexxxTest, WriteFailureShowsTheReasonAndLeavesTheFile) {
+  std::filesystem::create_directory(dir.file("SUB"));
+  capture();
+  vt.key(Key::Enter);
+  Filexxx& editor = open_editor("SUB");
+  EXPECT_TRUE(captured_shows(0, "File not read!"));
+  EXPECT_TRUE(captured_shows(0, "Is a directory"));
+  EXPECT_EQ(editor.Text1->text(), "");
+  vt.click(kSave, kButtonRow).key(Key::Left).key(Key::Enter);  // asked first; OK
+  capture();
+  vt.key(Key::Enter);
+  run();
+  EXPECT_TRUE(captured_shows(1, "File not written!"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("SUB")));
+
+  program.session.Img_Dir = dir.file("missing");
+  vt.click(kSave, kButtonRow).key(Key::Left).key(Key::Enter);
+  capture();
+  vt.key(Key::Enter);
+  run();
+  EXPECT_TRUE(captured_shows(2, "No such file or directory"));
+}
+
+TEST_F(FilexxxTest, RenameInputBoxOkAndCancel) {
+  Filexxx& editor = open_editor("a.txt");
+  vt.click(kRename, kButtonRow);
+  capture();
+  vt.type("  new.pov ").key(Key::Enter);
+  run();
+  EXPECT_TRUE(captured_shows(0, "File Name"));
+  EXPECT_TRUE(captured_shows(0, "New Name: "));
+  EXPECT_EQ(editor.caption, "NEW.POV");
+  vt.click(kRename, kButtonRow).type("other").key(Key::Esc);
+  vt.click(kRename, kButtonRow).key(Key::Enter);  // OK with an empty field
+  run();
+  EXPECT_EQ(editor.caption, "NEW.POV");
+  EXPECT_EQ(vt.pending(), 0u);
+}
+
+TEST_F(FilexxxTest, ReturnHandsTheCaptionToThePanelAndCancelEmptiesTheText) {
+  dir.write("F.TXT", "keep\r\n");
+  program.session.Work_File[0] = "OLD.POV";
+  program.session.Work_Count = 2;
+  Filexxx& editor = open_editor("F.TXT");
+  vt.click(kCancel, kButtonRow);
+  run();
+  EXPECT_EQ(editor.Text1->text(), "");
+  EXPECT_EQ(editor.caption, "F.TXT");
+  EXPECT_EQ(dir.read("F.TXT"), "keep\r\n");
+  vt.click(kReturn, kButtonRow);
+  run();
+  EXPECT_EQ(program.find<Filexxx>(), nullptr);
+  ASSERT_NE(program.find<Ray1>(), nullptr);
+  EXPECT_EQ(program.session.Work_File[0], "F.TXT");
+  EXPECT_EQ(program.session.Work_Count, 2);
+  EXPECT_EQ(program.find<Ray1>()->File_Txt->text(), "F.TXT");
+  EXPECT_EQ(dir.read("F.TXT"), "keep\r\n");
+}
+
+// The work files form's Edit button. Its edit line is the combo box at screen (48, 6).
+class EditButtonTest : public test::ProgramTest {
+ protected:
+  static constexpr int kEditX = 38, kEditY = 15;
+  Filepath& open_work_files() {
+    program.session.Img_Dir = dir.path();
+    return program.show<Filepath>();
+  }
+};
+
+TEST_F(EditButtonTest, RefusesAnEmptyNameAndProgramFiles) {
+  struct Case {
+    const char* name;
+    const char* title;
+    const char* message;
+  } cases[] = {
+      {"", "WARNING", "Edit File not selected"},
+      {"GAME.EXE", "ADVICE", "Unable to edit - NOT Text File!"},
+      {"CMD.COM", "ADVICE", "Unable to edit - NOT Text File!"},
+      {"EXE", "ADVICE", "Unable to edit - NOT Text File!"},
+  };
+  Filepath& work = open_work_files();
+  for (const auto& c : cases) {
+    captured.clear();
+    work.File_Cmb->set_text(c.name);
+    vt.click(kEditX, kEditY);
+    capture();
+    vt.key(Key::Enter);
+    run();
+    ASSERT_EQ(captured.size(), 1u) << c.name;
+    EXPECT_NE(captured[0].find(c.title), std::string::npos) << c.name;
+    EXPECT_NE(captured[0].find(c.message), std::string::npos) << c.name;
+    EXPECT_EQ(program.find<Filepath>(), &work) << c.name;
+    EXPECT_EQ(program.find<Filexxx>(), nullptr) << c.name;
+  }
+  EXPECT_EQ(program.session.Cur_File, "EXE") << "the name is stored before the test";
+}
+
+TEST_F(EditButtonTest, OpensOtherNamesInTheEditor) {
+  for (const char* name : {"game.exe", "XE", "SCENE.POV"}) {
+    Filepath& work = open_work_files();
+    work.File_Cmb->set_text(name);
+    vt.click(kEditX, kEditY);
+    run();
+    EXPECT_EQ(program.find<Filepath>(), nullptr) << name;
+    Filexxx* editor = program.find<Filexxx>();
+    ASSERT_NE(editor, nullptr) << name;
+    EXPECT_EQ(editor->caption, name);
+    program.unload(*editor);
+    run();
+  }
+}
+
+TEST_F(EditButtonTest, JourneyFromTheWorkListThroughTheEditorToThePanel) {
+  dir.write("scene.pov", "camera {}\r\n");
+  Ray1& panel = program.show<Ray1>();
+  panel.Img_Txt->set_text(dir.path());
+  vt.click(22, 15);               // Work File Browse
+  vt.click(11, 6);                // the first file of the list
+  vt.click(38, 7);                // Add
+  vt.click(50, 8);                // pick it in the work list: the edit line shows it
+  vt.click(kEditX, kEditY);       // Edit
+  vt.type("// ");
+  vt.click(5, 5);                 // SAVE FILE
+  vt.click(66, 5);                // Return to Control
+  run();
+  EXPECT_EQ(dir.read("scene.pov"), "// camera {}\r\n");
+  Ray1* back = program.find<Ray1>();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->File_Txt->text(), "scene.pov");
+  EXPECT_EQ(row(15).substr(7, 9), "scene.pov");
+  EXPECT_EQ(program.session.Work_Count, 0) << "Edit does not store the work list";
+}
+
+}  // namespace
+}  // namespace qd
