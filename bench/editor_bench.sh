@@ -2,13 +2,7 @@
 # The editor on a 32 000-byte scene file, in a pseudo-terminal of 80 x 25, against nano on
 # the same file: bytes and CPU per cursor move, typed letter, Backspace and page move.
 # Usage: bench/editor_bench.sh [path/to/quillard]   (default: the release build)
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(dirname "$here")
-shared=${QUILLARD_SHARED:-$top/../shared}
-binary=$(realpath "${1:-$top/build/release/src/quillard/quillard}")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 
 mkdir "$work/scenes"
 python3 - "$work/scenes/big.pov" <<'PY'
@@ -26,10 +20,10 @@ with open(sys.argv[1], "wb") as f:
 PY
 printf '+l \r\n+l%s \r\n' "$work/scenes" > "$work/POVRAY.DEF"
 cd "$work"
-common=(--cols 80 --rows 25 --runs 5 --env LANG=C.UTF-8 --env TERM=xterm-256color)
+common+=(--runs 5)
 # Panel -> 'Br' -> type the name in the work list's edit line -> Edit; then the measured keys.
 open_editor='TAB*3,ENTER,TAB*4,lit:big.pov,BTAB,ENTER'
 measured='RIGHT,RIGHT,DOWN,DOWN,a,b,BS,BS,PGDN,PGUP,END,HOME'
-python3 "$shared/tools/tuibench.py" "${common[@]}" --keys "$open_editor,$measured" \
+"${tuibench[@]}" "${common[@]}" --keys "$open_editor,$measured" \
   --quit 'TAB*4,ENTER,TAB*5,ENTER' --name quillard \
   --vs "nano $work/scenes/big.pov" --vs-keys "$measured" --vs-quit 'C-x,n' --vs-name nano "$binary"

@@ -3,13 +3,7 @@
 # against Midnight Commander showing the same directory: time to the form's first frame
 # (the Enter on 'Br'), CPU per PgDn, peak memory.
 # Usage: bench/filelist_bench.sh [path/to/quillard]   (default: the release build)
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(dirname "$here")
-shared=${QUILLARD_SHARED:-$top/../shared}
-binary=$(realpath "${1:-$top/build/release/src/quillard/quillard}")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 
 mkdir "$work/many"
 python3 - "$work/many" <<'PY'
@@ -19,10 +13,10 @@ for i in range(100000):
 PY
 printf '+l \r\n+l%s \r\n' "$work/many" > "$work/POVRAY.DEF"
 cd "$work"
-common=(--cols 80 --rows 25 --runs 3 --env LANG=C.UTF-8 --env TERM=xterm-256color)
-python3 "$shared/tools/tuibench.py" "${common[@]}" --keys 'TAB*3,ENTER,DOWN,PGDN*5' \
+common+=(--runs 3)
+"${tuibench[@]}" "${common[@]}" --keys 'TAB*3,ENTER,DOWN,PGDN*5' \
   --quit 'TAB*2,ENTER,TAB*5,ENTER' --name quillard "$binary"
 if command -v mc >/dev/null; then
-  python3 "$shared/tools/tuibench.py" "${common[@]}" --keys 'PGDN*5' --quit 'F10' --name mc \
+  "${tuibench[@]}" "${common[@]}" --keys 'PGDN*5' --quit 'F10' --name mc \
     mc -u "$work/many" "$work/many"
 fi

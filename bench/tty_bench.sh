@@ -2,25 +2,19 @@
 # Measures the real panel in a pseudo-terminal of 80 x 25 against the ncurses floor and
 # against `dialog --checklist`: first frame, bytes and CPU per Tab, peak memory.
 # Usage: bench/tty_bench.sh [path/to/quillard]   (default: the release build)
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(dirname "$here")
-shared=${QUILLARD_SHARED:-$top/../shared}
-binary=$(realpath "${1:-$top/build/release/src/quillard/quillard}")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 
 gcc -O2 -o "$work/floor" "$shared/tools/floor.c" -lncursesw
 cd "$work"
-common=(--cols 80 --rows 25 --runs 5 --env LANG=C.UTF-8 --env TERM=xterm-256color)
+common+=(--runs 5)
 
 echo "== quillard vs floor"
 # After three Tabs the focus is on the 'Br' button; two more reach Exit.
-python3 "$shared/tools/tuibench.py" "${common[@]}" --keys 'TAB,TAB,TAB' --quit 'TAB,TAB,ENTER' \
+"${tuibench[@]}" "${common[@]}" --keys 'TAB,TAB,TAB' --quit 'TAB,TAB,ENTER' \
   --name quillard --vs "$work/floor" --vs-name floor --vs-quit 'q' "$binary"
 if command -v dialog >/dev/null; then
   echo "== dialog vs floor"
-  python3 "$shared/tools/tuibench.py" "${common[@]}" --keys 'TAB,TAB,TAB' --quit 'ESC' \
+  "${tuibench[@]}" "${common[@]}" --keys 'TAB,TAB,TAB' --quit 'ESC' \
     --name dialog --vs "$work/floor" --vs-name floor --vs-quit 'q' \
     dialog --checklist Pick 20 60 10 a A off b B off c C off
 fi
