@@ -1,12 +1,57 @@
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
+#include "platform/os/safe_write.hpp"
 #include "platform/terminal/ncurses_terminal.hpp"
 #include "quillard/ray.hpp"
 #include "quillard/ray1.hpp"
 
-int main() {
+namespace {
+
+constexpr const char* kVersion = "Quillard 1.1\n";
+
+constexpr const char* kUsage = "Usage: quillard [--help | --version]\n";
+
+constexpr const char* kHelp =
+    "Quillard is a full-screen control panel for the POV-Ray ray tracer, for a terminal of at\n"
+    "least 80 x 25. It takes no arguments for its work: start it in the directory that holds\n"
+    "its settings files QUILLARD.CFG and POVRAY.DEF (or is to hold them).\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "See quillard(1) for the keys, the files and how POV-Ray is started.\n";
+
+// The program's answer to its command line: the exit status when it ends there, none when
+// it goes on to the panel.
+std::optional<int> answer_arguments(int argc, char** argv) {
+  if (argc == 1) return std::nullopt;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs(kVersion, stdout);
+    return 0;
+  }
+  if (argc == 2) std::fprintf(stderr, "quillard: unknown argument '%s'\n", argv[1]);
+  else std::fputs("quillard: too many arguments\n", stderr);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto status = answer_arguments(argc, argv)) return std::fflush(stdout) == 0 ? *status : 1;
   std::setlocale(LC_ALL, "");
+  // A save beyond the file size limit then fails with EFBIG and is reported, instead of
+  // killing the program.
+  qd::os::ignore_file_size_signal();
   auto opened = qd::term::NcursesTerminal::open();
   if (!opened.terminal) {
     std::fprintf(stderr, "quillard: %s\n", opened.error.c_str());

@@ -1,40 +1,30 @@
-"""The control panel in a real terminal: start, choose a list item, Help, About, Exit."""
+"""First start: the panel in a directory without settings files, then Exit."""
 import os
-import tempfile
 import unittest
 
-from tmux_driver import Pane
-
-BINARY = os.environ.get("QUILLARD_BINARY", "quillard")
+from quillard_screen import FIRST_START, Ray1, exit_program, start, work_dir
 
 
-class PanelJourney(unittest.TestCase):
-    def test_start_choose_help_about_exit(self):
-        work = tempfile.mkdtemp(prefix="quillard-panel-")
-        with Pane(BINARY, cwd=work) as pane:
-            pane.wait_for("QuILLARD 1.1")
-            shot = pane.wait_for("Click Arrow")
-            self.assertIn(">>>  Library Paths   <<<", shot)
-            self.assertIn("MESSAGE:   Trace 0 Complete.", shot)
-            # Tab from Incl_Txt to Dis_Cmb is six steps; open it and take the second item.
-            pane.keys(*["Tab"] * 6)
-            pane.keys("F4", "Down", "Enter")
-            pane.wait_for("1 VGA 320x200")
-            # Help: the button row is on screen row 22; Help at column 59.
-            pane.click(59, 22)
-            pane.wait_for("Quillard Help")
-            pane.wait_for("Exit                 Click on 'Exit'.")
-            pane.keys("Enter")
-            pane.wait_gone("Quillard Help")
-            pane.click(70, 22)
-            pane.wait_for("About Quillard 1.1")
-            pane.wait_for("Version 1.1 - 18/4/93")
-            pane.keys("Enter")
-            pane.wait_gone("About Quillard 1.1")
-            pane.click(38, 22)
-            self.assertEqual(pane.exit_status(), 0)
-            before, after = pane.terminal_modes()
-            self.assertEqual(before, after, "the terminal modes were not given back")
+class FirstStart(unittest.TestCase):
+    def test_panel_at_first_start_then_exit(self):
+        work = work_dir(self)
+        pane = start(self, work)
+        self.assertEqual(pane.screen(), FIRST_START)
+        # The caret stands in the first text box, Incl_Txt.
+        self.assertEqual(pane.modes()["cursor"], 1)
+        self.assertEqual(pane.cursor(), Ray1.INCL_TEXT)
+        # Ctrl+C does nothing (Exit is the way out). Lists and read-outs work before anything
+        # is saved; nothing is written by using them.
+        pane.keys("C-c")
+        pane.keys(*["Tab"] * 6)  # Incl_Txt to Dis_Cmb
+        pane.keys("F4", "Down", "Enter")
+        pane.wait_for("1 VGA 320x200")
+        pane.click(Ray1.ANTIALIAS_RIGHT, Ray1.ANTIALIAS_ROW)
+        pane.wait_for("│ .1│")
+        pane.click(Ray1.ANTIALIAS_LEFT, Ray1.ANTIALIAS_ROW)
+        pane.wait_for("│ 0 │")
+        exit_program(self, pane)
+        self.assertEqual(os.listdir(work), [], "the first start wrote a file")
 
 
 if __name__ == "__main__":

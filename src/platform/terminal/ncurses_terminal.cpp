@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/terminal/cp437.hpp"
+#include "platform/terminal/ncurses_terminal_type.hpp"
 #include "platform/terminal/terminal_style.hpp"
 
 namespace qd::term {
@@ -120,6 +121,10 @@ bool NcursesTerminal::start(const char* term, std::string& error) {
 
   utf8_ = is_utf8_locale();
   parser_ = InputParser(utf8_);
+  if (auto problem = terminal_type_problem(term, STDOUT_FILENO)) {
+    error = std::move(*problem);
+    return false;
+  }
   use_tioctl(TRUE);  // the size comes from the terminal, not from stale LINES and COLUMNS
   screen_ = newterm(term, stdout, stdin);
   if (screen_ == nullptr) {

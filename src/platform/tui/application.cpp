@@ -102,7 +102,9 @@ Form* Application::form_at(term::Point p) const {
 
 void Application::dispatch(const term::TimedEvent& timed) {
   term::Event e = timed.event;
-  if (auto* q = std::get_if<term::QuitEvent>(&e)) quit(128 + q->signal);
+  // A signal ends the program as the signal would (128 + its number); input that ended
+  // (the terminal went away) is a failure.
+  if (auto* q = std::get_if<term::QuitEvent>(&e)) quit(q->signal ? 128 + q->signal : 1);
   if (std::holds_alternative<term::ResizeEvent>(e)) return;  // the screen stays 80 x 25
   if (auto* m = std::get_if<term::MouseEvent>(&e)) {
     if (m->kind == term::MouseKind::Press) mark_clicks(*m, timed.time_ms);

@@ -1,0 +1,69 @@
+"""The editor: Br -> Add -> Edit -> type -> SAVE FILE -> Return to Control."""
+import os
+import unittest
+
+from quillard_screen import Filepath, Filexxx, Ray1, exit_program, read, start, wait_for_panel, work_dir
+
+
+class EditorJourney(unittest.TestCase):
+    def open_in_editor(self, scene):
+        """Starts in a work directory whose image directory holds `scene` {name: bytes}."""
+        (name, data), = scene.items()
+        work = work_dir(self, {"img/" + name: data})
+        with open(os.path.join(work, "POVRAY.DEF"), "wb") as f:
+            f.write(b"+l/usr/share/povray-3.7/include \r\n+l%s/img \r\n" % work.encode())
+        pane = start(self, work)
+        pane.click(*Ray1.BROWSE_FILE)
+        pane.wait_for(name)
+        pane.click(Filepath.FILE_X, Filepath.FILE_FIRST_ROW)
+        pane.click(*Filepath.ADD)
+        pane.click(Filepath.ENTRY_X, Filepath.ENTRY_FIRST_ROW)  # the edit line takes the entry
+        pane.click(*Filepath.EDIT)
+        pane.wait_until(lambda: name in pane.rows()[2], "the editor with %s" % name)
+        return work, pane
+
+    def text_rows(self, pane, count):
+        rows = pane.rows()
+        return [rows[Filexxx.TEXT_FIRST_ROW + i][Filexxx.TEXT_X:75].rstrip() for i in range(count)]
+
+    def test_edit_type_save_return(self):
+        work, pane = self.open_in_editor({"scene.pov": b"sphere { 0, 1 }\r\nplane { y, -1 }\r\n"})
+        self.assertEqual(self.text_rows(pane, 3), ["sphere { 0, 1 }", "plane { y, -1 }", ""])
+        self.assertEqual(pane.cursor(), (Filexxx.TEXT_X, Filexxx.TEXT_FIRST_ROW), "the caret is not in the text")
+        # A click after the end of the second line puts the caret there.
+        pane.click(Filexxx.TEXT_X + 40, Filexxx.TEXT_FIRST_ROW + 1)
+        pane.type(" // floor")
+        pane.keys("Enter")
+        pane.type("box { 0, 1 }")
+        pane.wait_until(lambda: self.text_rows(pane, 3) == ["sphere { 0, 1 }", "plane { y, -1 } // floor",
+                                                            "box { 0, 1 }"], "the typed text")
+        pane.click(Filexxx.SAVE, Filexxx.BUTTON_ROW)
+        path = os.path.join(work, "img", "scene.pov")
+        pane.wait_until(lambda: read(path) != b"sphere { 0, 1 }\r\nplane { y, -1 }\r\n", "the save")
+        self.assertEqual(read(path), b"sphere { 0, 1 }\r\nplane { y, -1 } // floor\r\nbox { 0, 1 }\r\n")
+        self.assertEqual(sorted(os.listdir(os.path.dirname(path))), ["scene.pov"], "a temporary file was left")
+        self.assertIn("scene.pov", pane.rows()[2], "the editor did not stay open")
+
+        pane.click(Filexxx.RETURN, Filexxx.BUTTON_ROW)
+        rows = wait_for_panel(pane).split("\n")
+        self.assertEqual(rows[15][7:20].rstrip(), "scene.pov")
+        exit_program(self, pane)
+
+    def test_a_file_with_lf_line_ends_keeps_them(self):
+        work, pane = self.open_in_editor({"lf.pov": b"#version 3.7;\nsphere { 0, 1 }\n"})
+        self.assertEqual(self.text_rows(pane, 2), ["#version 3.7;", "sphere { 0, 1 }"])
+        pane.click(Filexxx.TEXT_X + 40, Filexxx.TEXT_FIRST_ROW)
+        pane.keys("Enter")
+        pane.type("// two")
+        pane.wait_until(lambda: self.text_rows(pane, 2)[1] == "// two", "the typed line")
+        pane.click(Filexxx.SAVE, Filexxx.BUTTON_ROW)
+        path = os.path.join(work, "img", "lf.pov")
+        pane.wait_until(lambda: read(path) != b"#version 3.7;\nsphere { 0, 1 }\n", "the save")
+        self.assertEqual(read(path), b"#version 3.7;\n// two\nsphere { 0, 1 }\n")
+        pane.click(Filexxx.RETURN, Filexxx.BUTTON_ROW)
+        wait_for_panel(pane)
+        exit_program(self, pane)
+
+
+if __name__ == "__main__":
+    unittest.main()

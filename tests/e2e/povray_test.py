@@ -1,0 +1,76 @@
+"""TRACE with the real POV-Ray 3.7 on a tiny scene, with the display off and on.
+
+The scene lies in the image directory and includes a file of the include directory; POV-Ray
+finds both only through the library paths of POVRAY.DEF, which Quillard hands it by POVINI.
+"""
+import os
+import shutil
+import struct
+import unittest
+
+from quillard_screen import (Ray1, choose_item, exit_program, panel_screen, set_work_list, start, wait_for_panel,
+                             work_dir)
+
+SCENE = b"""#include "red.inc"
+camera { location <0, 1, -3> look_at 0 }
+light_source { <2, 4, -3> color rgb 1 }
+sphere { 0, 1 pigment { Red } }
+"""
+INCLUDE = b"#declare Red = pigment { color rgb <1, 0, 0> };\n"
+
+
+@unittest.skipUnless(shutil.which("povray"), "povray is not installed")
+class TraceWithPovray(unittest.TestCase):
+    def start_panel(self, display):
+        self.work = work_dir(self, {"scenes/tiny.pov": SCENE, "include/red.inc": INCLUDE})
+        with open(os.path.join(self.work, "POVRAY.DEF"), "wb") as f:
+            f.write(b"+l%s/include \r\n+l%s/scenes \r\n" % (self.work.encode(), self.work.encode()))
+        pane = start(self, self.work)
+        set_work_list(pane, 1)
+        choose_item(pane, Ray1.DISPLAY, 1)     # 0 Autodetect
+        choose_item(pane, Ray1.PALETTE, 1)     # 0 HSV->RGB
+        choose_item(pane, Ray1.RESOLUTION, 1)  # w80xh60
+        choose_item(pane, Ray1.FORMAT, 1)      # t Targa
+        if display:
+            pane.click(Ray1.CHECK_X, Ray1.DISPLAY_TRACE)
+            pane.click(Ray1.CHECK_X, Ray1.PROMPT_EXIT)  # POV-Ray waits for a key before it ends
+        return pane, wait_for_panel(pane)
+
+    def assert_rendered(self):
+        with open(os.path.join(self.work, "tiny.tga"), "rb") as f:
+            header = f.read(18)
+        self.assertEqual(struct.unpack("<HH", header[12:16]), (80, 60), "not an 80 x 60 Targa image")
+
+    def wait_for_return(self, pane, panel):
+        def back():
+            shot = panel_screen(pane)
+            return shot if shot and "Trace 1 Complete." in shot else None
+        after = pane.wait_until(back, "the panel back after the run", timeout=60)
+        self.assertEqual(after, panel.replace("Trace 0 Complete.", "Trace 1 Complete."))
+        self.assertNotIn("WARNING", after)
+
+    def test_display_off(self):
+        pane, panel = self.start_panel(display=False)
+        pane.click(*Ray1.TRACE)
+        self.wait_for_return(pane, panel)
+        self.assert_rendered()
+        exit_program(self, pane)
+
+    def test_display_on_povray_draws_into_the_terminal(self):
+        pane, panel = self.start_panel(display=True)
+        modes = pane.modes()
+        pane.click(*Ray1.TRACE)
+        # With no X display POV-Ray draws into the terminal, and with +p waits for a key: the
+        # terminal is its own.
+        pane.wait_for("[Paused]", timeout=60)
+        self.assertNotIn("QuILLARD", pane.screen())
+        pane.keys("Enter")
+        self.wait_for_return(pane, panel)
+        # POV-Ray leaves modes of its own on (mouse, keypad); the panel has its own back.
+        self.assertEqual(pane.modes(), modes)
+        self.assert_rendered()
+        exit_program(self, pane)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,48 @@
+"""Resizing the terminal: larger keeps 80 x 25 at the top left, smaller shows a centred
+notice, back to 80 x 25 redraws exactly what was there."""
+import unittest
+
+from quillard_screen import Ray1, exit_program, start, wait_for_panel, work_dir
+
+
+def notice(cols, rows):
+    return "Quillard needs a terminal of at least 80 x 25 - now %dx%d" % (cols, rows)
+
+
+class Resize(unittest.TestCase):
+    def wait_for_screen(self, pane, expected, what):
+        pane.wait_until(lambda: pane.screen() == expected, what)
+
+    def assert_notice(self, pane, cols, rows):
+        text = notice(cols, rows)
+        expected = [""] * rows
+        expected[rows // 2] = " " * ((cols - len(text)) // 2) + text
+        self.wait_for_screen(pane, "\n".join(expected) + "\n", "the centred notice at %dx%d" % (cols, rows))
+
+    def test_larger_smaller_and_back(self):
+        pane = start(self, work_dir(self))
+        panel = wait_for_panel(pane)
+
+        pane.resize(100, 30)
+        self.wait_for_screen(pane, panel + "\n" * 5, "the panel at the top left of 100x30")
+        pane.resize(70, 20)
+        self.assert_notice(pane, 70, 20)
+        pane.resize(80, 24)  # one row short is still too small
+        self.assert_notice(pane, 80, 24)
+        pane.resize(80, 25)
+        self.wait_for_screen(pane, panel, "the panel redrawn exactly")
+
+        # The same with a message box open: it comes back as it was, and still answers.
+        pane.click(*Ray1.HELP)
+        with_box = pane.wait_for("Quillard Help")
+        pane.resize(60, 15)
+        self.assert_notice(pane, 60, 15)
+        pane.resize(80, 25)
+        self.wait_for_screen(pane, with_box, "the help box redrawn exactly")
+        pane.keys("Enter")
+        self.assertEqual(wait_for_panel(pane), panel)
+        exit_program(self, pane)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,54 @@
+"""Ctrl+Z (and SIGTSTP from outside) stop the program with the terminal given back to the
+shell; `fg` brings it back with the whole screen drawn again."""
+import os
+import signal
+import unittest
+
+from quillard_screen import Ray1, read, wait_for_panel, work_dir
+from tmux_driver import BINARY, NORMAL_MODES, ShellPane
+
+
+class Suspend(unittest.TestCase):
+    def shell_record(self, work, name):
+        """What the shell wrote to `name`, once it is written whole (a line)."""
+        path = os.path.join(work, name)
+        return self.pane.wait_until(lambda: os.path.exists(path) and read(path).endswith(b"\n") and read(path),
+                                    "the shell's %s" % name)
+
+    def test_ctrl_z_then_fg_and_sigtstp_then_fg(self):
+        work = work_dir(self)
+        pane = self.pane = ShellPane(cwd=work)
+        self.addCleanup(pane.close)
+        pane.run("stty -g > before")
+        pane.run("sh -c 'echo $$ > pid; exec %s'" % BINARY)
+        panel = wait_for_panel(pane)
+        running_modes = pane.modes()
+
+        for stop in ("Ctrl+Z", "SIGTSTP"):
+            with self.subTest(stop=stop):
+                if stop == "Ctrl+Z":
+                    pane.keys("C-z")
+                else:
+                    with open(os.path.join(work, "pid")) as f:
+                        os.kill(int(f.read()), signal.SIGTSTP)
+                pane.wait_for("Stopped")
+                # The shell has the terminal back in its own modes.
+                self.assertEqual(pane.modes(), NORMAL_MODES)
+                pane.run("stty -g > stopped")
+                self.assertEqual(self.shell_record(work, "stopped"), self.shell_record(work, "before"))
+                os.remove(os.path.join(work, "stopped"))
+                pane.run("clear; fg")
+                self.assertEqual(wait_for_panel(pane), panel, "not the whole panel after fg")
+                self.assertEqual(pane.modes(), running_modes)
+
+        # It still answers, and ends as usual.
+        pane.click(*Ray1.EXIT)
+        pane.wait_for(ShellPane.PROMPT_SHOWN)
+        pane.run("echo $? > status; stty -g > after")
+        self.assertEqual(self.shell_record(work, "status"), b"0\n")
+        self.assertEqual(self.shell_record(work, "after"), self.shell_record(work, "before"))
+        self.assertEqual(pane.modes(), NORMAL_MODES)
+
+
+if __name__ == "__main__":
+    unittest.main()
