@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  clang libclang-rt-14-dev
   libncurses-dev ncurses-term
   libgtest-dev libbenchmark-dev
   python3 tmux

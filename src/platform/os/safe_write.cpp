@@ -22,6 +22,9 @@ constexpr int kMaxLinkHops = 40;
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr int kTempNameAttempts = 100;
 
+// The FileOps of the ScopedFileOps in force, if any.
+const FileOps* scoped_ops = nullptr;
+
 std::string random_suffix() {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static std::minstd_rand generator = [] {
@@ -185,8 +188,12 @@ const FileOps& system_file_ops() {
   return ops;
 }
 
+ScopedFileOps::ScopedFileOps(FileOps ops) : ops_(std::move(ops)), previous_(scoped_ops) { scoped_ops = &ops_; }
+
+ScopedFileOps::~ScopedFileOps() { scoped_ops = previous_; }
+
 Status replace_file(const std::string& path, std::string_view bytes) {
-  return replace_file(path, bytes, system_file_ops());
+  return replace_file(path, bytes, scoped_ops != nullptr ? *scoped_ops : system_file_ops());
 }
 
 Status replace_file(const std::string& path, std::string_view bytes, const FileOps& ops) {

@@ -25,6 +25,21 @@ struct FileOps {
 // The real system calls and random suffixes.
 const FileOps& system_file_ops();
 
+// For tests: while one lives, replace_file(path, bytes) uses its `ops` instead of the real
+// system calls, so that a save started from a form can be made to fail at any step. The last
+// one made is in force; the program itself never makes one.
+class ScopedFileOps {
+ public:
+  explicit ScopedFileOps(FileOps ops);
+  ~ScopedFileOps();
+  ScopedFileOps(const ScopedFileOps&) = delete;
+  ScopedFileOps& operator=(const ScopedFileOps&) = delete;
+
+ private:
+  FileOps ops_;
+  const FileOps* previous_;
+};
+
 // Replaces the content of `path` with `bytes` so that the file holds either the old or the
 // whole new content, whatever happens: the bytes go to a new file beside the target (created
 // exclusively, ".name.XXXXXX"), are flushed, and the new file is renamed over the target.
@@ -36,6 +51,7 @@ const FileOps& system_file_ops();
 //  - A target that is a directory, FIFO or device, or that the caller may not write, is
 //    refused. On any failure the target is left as it was and the temporary file is removed;
 //    the Status names `path` and gives the system's reason.
+// Without a FileOps: the real system calls, unless a ScopedFileOps lives.
 Status replace_file(const std::string& path, std::string_view bytes);
 Status replace_file(const std::string& path, std::string_view bytes, const FileOps& ops);
 
