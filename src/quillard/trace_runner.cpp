@@ -1,5 +1,6 @@
 #include "quillard/trace_runner.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -49,11 +50,16 @@ TraceRunner::TraceRunner(std::string def_path) : def_path_(std::move(def_path)) 
 }
 
 std::optional<std::string> TraceRunner::refusal(const std::vector<TraceCommand>& commands) const {
-  if (comspec_ || commands.empty()) return std::nullopt;
-  const Povray37Command spelled = rewrite_for_povray37(commands.front().words);
-  if (spelled.unsupported.empty()) return std::nullopt;
+  if (comspec_) return std::nullopt;
+  // Every command is checked, since a work file's name may be what 3.7 cannot take.
+  std::vector<std::string> unsupported;
+  for (const TraceCommand& command : commands)
+    for (const std::string& option : rewrite_for_povray37(command.words).unsupported)
+      if (std::find(unsupported.begin(), unsupported.end(), option) == unsupported.end())
+        unsupported.push_back(option);
+  if (unsupported.empty()) return std::nullopt;
   std::string text = "POV-Ray 3.7 cannot take these options:";
-  for (const std::string& option : spelled.unsupported) text += "\r\n" + option;
+  for (const std::string& option : unsupported) text += "\r\n" + option;
   return text + "\r\nNothing was traced.";
 }
 

@@ -171,6 +171,19 @@ TEST_F(TraceTest, AMissingRayTracerIsNamed) {
   EXPECT_NE(captured[0].find("A.POV: not started: povray"), std::string::npos) << captured[0];
 }
 
+TEST_F(TraceTest, ANameVersion37CannotTakeInALaterWorkFileStopsTheWholeTrace) {
+  program.session.Work_File = {"A.POV", "sc\xe8ne.pov", "", "", ""};
+  program.session.Work_Count = 2;
+  Ray1& panel = program.show<Ray1>();
+  vt.then([&] { panel.Tr_Cmd_Click(); });
+  capture();
+  vt.key(Key::Enter);
+  run();
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].find("-isc\xe8ne.pov"), std::string::npos) << captured[0];
+  EXPECT_FALSE(dir.exists("log"));
+}
+
 TEST_F(TraceTest, FormatsVersion37LacksAreNamedBeforeAnythingRuns) {
   program.session.Work_File[0] = "A.POV";
   program.session.Work_Count = 1;
