@@ -63,6 +63,14 @@ class TraceTest : public test::ProgramTest {
     run();
   }
 
+  // TRACE, with the screen captured when its box opens and the box answered with Enter.
+  void trace_answering_one_box(Ray1& panel) {
+    vt.then([&] { panel.Tr_Cmd_Click(); });
+    capture();
+    vt.key(Key::Enter);
+    run();
+  }
+
   std::string bin;
   std::string saved_path;
 };
@@ -122,10 +130,7 @@ TEST_F(TraceTest, RefusalsShowTheirWarningAndRunNothing) {
     panel.Dis_Tr_Chk->value = c.display;
     panel.Verb_Chk->value = c.verbose;
     captured.clear();
-    vt.then([&] { panel.Tr_Cmd_Click(); });
-    capture();
-    vt.key(Key::Enter);
-    run();
+    trace_answering_one_box(panel);
     ASSERT_EQ(captured.size(), 1u);
     EXPECT_NE(captured[0].find(c.warning), std::string::npos) << captured[0];
     EXPECT_NE(captured[0].find("WARNING"), std::string::npos);
@@ -147,10 +152,7 @@ TEST_F(TraceTest, FailedRunsAreNamedInOneWarningAfterTheLoop) {
   setenv("FAKE_ERROR", "Parse Error: No matching } in {", 1);
   Ray1& panel = worked_example();
   panel.Dis_Tr_Chk->value = 0;
-  vt.then([&] { panel.Tr_Cmd_Click(); });
-  capture();
-  vt.key(Key::Enter);
-  run();
+  trace_answering_one_box(panel);
   EXPECT_EQ(panel.Tr_Cmplt_Lbl->caption, " 2") << "the count is kept as it was";
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_NE(captured[0].find("CHESS.POV: exit status 1: Parse Error: No matching } in {"), std::string::npos)
@@ -163,10 +165,7 @@ TEST_F(TraceTest, AMissingRayTracerIsNamed) {
   program.session.Work_File[0] = "A.POV";
   program.session.Work_Count = 1;
   Ray1& panel = program.show<Ray1>();
-  vt.then([&] { panel.Tr_Cmd_Click(); });
-  capture();
-  vt.key(Key::Enter);
-  run();
+  trace_answering_one_box(panel);
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_NE(captured[0].find("A.POV: not started: povray"), std::string::npos) << captured[0];
 }
@@ -175,10 +174,7 @@ TEST_F(TraceTest, ANameVersion37CannotTakeInALaterWorkFileStopsTheWholeTrace) {
   program.session.Work_File = {"A.POV", "sc\xe8ne.pov", "", "", ""};
   program.session.Work_Count = 2;
   Ray1& panel = program.show<Ray1>();
-  vt.then([&] { panel.Tr_Cmd_Click(); });
-  capture();
-  vt.key(Key::Enter);
-  run();
+  trace_answering_one_box(panel);
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_NE(captured[0].find("-isc\xe8ne.pov"), std::string::npos) << captured[0];
   EXPECT_FALSE(dir.exists("log"));
@@ -189,10 +185,7 @@ TEST_F(TraceTest, FormatsVersion37LacksAreNamedBeforeAnythingRuns) {
   program.session.Work_Count = 1;
   Ray1& panel = program.show<Ray1>();
   panel.For_Cmb->set_list_index(1);  // "d Dump"
-  vt.then([&] { panel.Tr_Cmd_Click(); });
-  capture();
-  vt.key(Key::Enter);
-  run();
+  trace_answering_one_box(panel);
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_NE(captured[0].find("+fd"), std::string::npos) << captured[0];
   EXPECT_FALSE(dir.exists("log"));
