@@ -96,10 +96,7 @@ TEST_F(DirpathTest, ScreenAtLoad) {
   EXPECT_EQ(rows(18).substr(36, 21), "  Return to Control  ");
   EXPECT_EQ(rows(18).substr(58, 12), "   Cancel   ");
 
-  struct Colours {
-    int x, y;
-    term::Colour bg, fg;
-  } cells[] = {
+  const test::CellColours cells[] = {
       {40, 3, 5, 15},  // title bar, set by the load handler
       {12, 5, 14, 0},  // Label1
       {44, 5, 11, 0},  // Label2
@@ -111,11 +108,7 @@ TEST_F(DirpathTest, ScreenAtLoad) {
       {52, 8, 7, 0},   // InDir_Sel_Txt
       {20, kListRow + static_cast<int>(root_row()), 1, 15},  // the bar on the current directory
   };
-  for (const auto& c : cells) {
-    const term::Cell got = cell(c.x, c.y);
-    EXPECT_EQ(got.bg, c.bg) << "at " << c.x << "," << c.y;
-    EXPECT_EQ(got.fg, c.fg) << "at " << c.x << "," << c.y;
-  }
+  expect_colours(cells);
 }
 
 TEST_F(DirpathTest, TabOrderHasOnlyTheSelectedOption) {

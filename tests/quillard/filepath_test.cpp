@@ -73,10 +73,7 @@ TEST_F(FilepathTest, ScreenAtLoad) {
   EXPECT_EQ(rows(19).substr(32, 23), "   Return to Control   ");
   EXPECT_EQ(rows(19).substr(58, 12), "   Cancel   ");
 
-  struct Colours {
-    int x, y;
-    term::Colour bg, fg;
-  } cells[] = {
+  const test::CellColours cells[] = {
       {40, 2, 5, 15},  // title bar, set by the load handler
       {15, 4, 14, 0},  // Label1
       {49, 4, 11, 0},  // Label2
@@ -89,11 +86,7 @@ TEST_F(FilepathTest, ScreenAtLoad) {
       {50, 9, 7, 0},   // the work list
       {12, 6, 7, 0},   // File1, nothing selected
   };
-  for (const auto& c : cells) {
-    const term::Cell got = cell(c.x, c.y);
-    EXPECT_EQ(got.bg, c.bg) << "at " << c.x << "," << c.y;
-    EXPECT_EQ(got.fg, c.fg) << "at " << c.x << "," << c.y;
-  }
+  expect_colours(cells);
   std::vector<std::string> names;
   for (auto* c : form.tab_order()) names.push_back(c->name());
   EXPECT_EQ(names, (std::vector<std::string>{"File1", "Can_Fil_Sel_Cmd", "Ok_Fil_Sel_Cmd", "Fil_Ed_Cmd", "File_Cmb",

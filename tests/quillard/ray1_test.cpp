@@ -50,10 +50,7 @@ TEST_F(Ray1Test, FirstStartScreenMatchesTheLayout) {
 }
 
 TEST_F(Ray1Test, FirstStartColours) {
-  struct Expect {
-    int x, y;
-    term::Colour bg, fg;
-  } cells[] = {
+  const test::CellColours cells[] = {
       {5, 0, 5, 15},   // title bar: magenta, set by the load handler
       {1, 2, 14, 0},   // Label1 yellow / black
       {1, 4, 7, 0},    // Incl: on the form's white
@@ -64,11 +61,7 @@ TEST_F(Ray1Test, FirstStartColours) {
       {19, 18, 11, 4}, // Tr_Cmplt_Lbl light cyan / red
       {3, 18, 6, 0},   // Label14 brown / black
   };
-  for (const auto& c : cells) {
-    const term::Cell got = cell(c.x, c.y);
-    EXPECT_EQ(got.bg, c.bg) << "at " << c.x << "," << c.y;
-    EXPECT_EQ(got.fg, c.fg) << "at " << c.x << "," << c.y;
-  }
+  expect_colours(cells);
 }
 
 TEST_F(Ray1Test, TabVisitsTheTabStopsInTabIndexOrder) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@
 #include "support/temp_dir.hpp"
 
 namespace qd::test {
+
+// The colours one screen cell should have.
+struct CellColours {
+  int x, y;
+  term::Colour bg, fg;
+};
 
 // The program on a virtual terminal, with its settings files in a fresh directory.
 class ProgramTest : public ::testing::Test {
@@ -32,6 +39,13 @@ class ProgramTest : public ::testing::Test {
   term::Cell cell(int x, int y) {
     program.redraw();
     return vt.screen().at(x, y);
+  }
+  void expect_colours(std::span<const CellColours> cells) {
+    for (const auto& c : cells) {
+      const term::Cell got = cell(c.x, c.y);
+      EXPECT_EQ(got.bg, c.bg) << "at " << c.x << "," << c.y;
+      EXPECT_EQ(got.fg, c.fg) << "at " << c.x << "," << c.y;
+    }
   }
   // Records the screen text when the script reaches this point (e.g. while a box is open).
   void capture() {
