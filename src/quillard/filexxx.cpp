@@ -161,6 +161,9 @@ void Filexxx::Filexxx_Load() {
     const LoadedText loaded = load_text(file.bytes, file.truncated);
     Text1->set_line_end(loaded.line_end);
     Text1->set_text(loaded.text);
+    // A file of the last TRACE's errors opens at the line of its error.
+    if (const auto line = program_.session.error_line_in(path_of(caption)))
+      Text1->go_to_line(static_cast<std::size_t>(*line - 1));
     if (!loaded.whole()) warning = load_warning(loaded);
   } else if (file.status.error != ENOENT && file.status.error != ENOTDIR) {
     // A file that is missing opens an empty editor, and SAVE FILE creates it; one that is

@@ -5,6 +5,12 @@
 
 namespace qd {
 
+std::optional<int> Session::error_line_in(const std::string& path) const {
+  for (const ErrorLine& error : error_lines)
+    if (os::same_file(error.path, path)) return error.line;
+  return std::nullopt;
+}
+
 std::string Quillard::settings_path(const std::string& name) const {
   return settings_dir == "." ? name : os::join_path(settings_dir, name);
 }

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/tui/application.hpp"
+#include "quillard/povray_error.hpp"
 
 namespace qd {
 
@@ -18,6 +21,11 @@ struct Session {
   // so the work-file Browse can use the real image directory (see ray1.cpp).
   std::string def_include_dir;
   std::string def_image_dir;
+  // From the last TRACE: where each failed run's error is, so that the editor opens that
+  // file at that line.
+  std::vector<ErrorLine> error_lines;
+  // The line (from 1) of the last TRACE's error in the file at `path`, if there is one.
+  std::optional<int> error_line_in(const std::string& path) const;
 };
 
 // The program: the toolkit's application with the session state and where the settings

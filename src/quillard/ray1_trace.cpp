@@ -3,6 +3,7 @@
 
 #include "platform/os/file_service.hpp"
 #include "platform/text/number_text.hpp"
+#include "platform/tui/message_box.hpp"
 #include "quillard/ray.hpp"
 #include "quillard/ray1.hpp"
 #include "quillard/save_file.hpp"
@@ -57,7 +58,8 @@ void Ray1::Tr_Cmd_Click() {
     Tr_Cmplt_Lbl->caption = text::real_to_text(static_cast<float>(i + 1));
     runs.push_back({work_files[i], std::move(outcome)});
   }
-  if (const auto failures = trace_failure_text(runs)) show_warning(app(), *failures);
+  program_.session.error_lines = error_lines(runs, os::current_directory());
+  if (const auto failures = trace_failure_text(runs, tui::kMessageLineWidth)) show_warning(app(), *failures);
 }
 
 }  // namespace qd

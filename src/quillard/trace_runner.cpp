@@ -31,16 +31,54 @@ std::string last_line(std::string_view text) {
   return std::string(cut == std::string_view::npos ? text : text.substr(cut + 1));
 }
 
-std::string how_it_ended(const os::RunOutcome& o) {
+// POV-Ray's message, with the line it names: "line 3: ..." in the work file itself,
+// "<file> line 3: ..." in another file (an include file).
+std::string told(const PovrayError& error, std::string_view work_file) {
+  if (error.line <= 0) return error.message;
+  std::string where = os::file_name_of(error.file) == os::file_name_of(work_file) ? std::string() : error.file + " ";
+  return where + "line " + std::to_string(error.line) + ": " + error.message;
+}
+
+std::string how_it_ended(const TraceRun& run) {
   using Kind = os::RunOutcome::Kind;
+  const os::RunOutcome& o = run.outcome;
+  if (o.kind == Kind::NotStarted) return "not started: " + o.reason;
+  const std::optional<PovrayError> error = run.error();
   std::string text;
-  switch (o.kind) {
-    case Kind::NotStarted: return "not started: " + o.reason;
-    case Kind::Signalled: text = "ended by signal " + std::to_string(o.code); break;
-    case Kind::Exited: text = o.code < 0 ? o.reason : "exit status " + std::to_string(o.code); break;
+  if (o.kind == Kind::Signalled) text = "ended by signal " + std::to_string(o.code);
+  else if (o.code < 0) text = o.reason;
+  else if (!error) text = "exit status " + std::to_string(o.code);
+  const std::string said = error ? told(*error, run.work_file) : last_line(o.stderr_tail);
+  if (said.empty()) return text;
+  return text.empty() ? said : text + ": " + said;
+}
+
+// Breaks `text` at blanks into lines of at most `width` bytes, the lines after the first
+// indented by two blanks; a word longer than a line is cut. At most kRunLines lines: a
+// message too long for them ends in "...".
+constexpr std::size_t kRunLines = 3;
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
+  constexpr std::string_view kIndent = "  ";
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::string_view indent = lines.empty() ? std::string_view() : kIndent;
+    const std::size_t room = width > indent.size() + 3 ? width - indent.size() : 4;
+    std::size_t cut = text.size();
+    if (text.size() > room) {
+      cut = text.rfind(' ', room);
+      if (cut == std::string_view::npos || cut == 0) cut = room;
+    }
+    if (lines.size() + 1 == kRunLines && cut < text.size()) {
+      cut = text.rfind(' ', room - 3);
+      if (cut == std::string_view::npos || cut == 0) cut = room - 3;
+      lines.push_back(std::string(indent).append(text.substr(0, cut)).append("..."));
+      break;
+    }
+    lines.push_back(std::string(indent).append(text.substr(0, cut)));
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   }
-  if (const std::string line = last_line(o.stderr_tail); !line.empty()) text += ": " + line;
-  return text;
+  return lines;
 }
 
 }  // namespace
@@ -84,12 +122,26 @@ os::RunOutcome TraceRunner::run(const TraceCommand& command, int terminal_fd) {
   return os::run_and_wait(request);
 }
 
-std::optional<std::string> trace_failure_text(const std::vector<TraceRun>& runs) {
+std::optional<std::string> trace_failure_text(const std::vector<TraceRun>& runs, std::size_t width) {
   std::string text;
-  for (const TraceRun& run : runs)
-    if (!run.succeeded()) text += "\r\n" + run.work_file + ": " + how_it_ended(run.outcome);
+  for (const TraceRun& run : runs) {
+    if (run.succeeded()) continue;
+    for (const std::string& line : wrapped(run.work_file + ": " + how_it_ended(run), width)) text += "\r\n" + line;
+  }
   if (text.empty()) return std::nullopt;
   return "These runs did not end well:" + text;
+}
+
+std::vector<ErrorLine> error_lines(const std::vector<TraceRun>& runs, const std::string& run_directory) {
+  std::vector<ErrorLine> found;
+  for (const TraceRun& run : runs) {
+    if (run.succeeded()) continue;
+    const std::optional<PovrayError> error = run.error();
+    if (!error || error->line <= 0 || error->file.empty()) continue;
+    const std::string path = error->file.starts_with('/') ? error->file : os::join_path(run_directory, error->file);
+    found.push_back({run.work_file, path, error->line});
+  }
+  return found;
 }
 
 }  // namespace qd

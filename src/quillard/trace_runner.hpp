@@ -7,6 +7,7 @@
 
 #include "platform/os/process.hpp"
 #include "platform/os/temporary_file.hpp"
+#include "quillard/povray_error.hpp"
 #include "quillard/trace_command.hpp"
 
 namespace qd {
@@ -16,7 +17,10 @@ struct TraceRun {
   std::string work_file;
   os::RunOutcome outcome;
   bool succeeded() const { return outcome.kind == os::RunOutcome::Kind::Exited && outcome.code == 0; }
+  // What POV-Ray said of why it failed, from its error output.
+  std::optional<PovrayError> error() const { return povray_error(outcome.stderr_tail); }
 };
+
 
 // Starts the ray tracer for the commands of one TRACE. With COMSPEC set, each command line
 // goes to "$COMSPEC /C <line>". Otherwise `povray` itself starts, with no shell between, its
@@ -40,8 +44,13 @@ class TraceRunner {
   std::unique_ptr<os::TemporaryFile> povini_;
 };
 
-// One WARNING text naming every run that could not start or did not end with status 0;
-// none when all succeeded.
-std::optional<std::string> trace_failure_text(const std::vector<TraceRun>& runs);
+// One WARNING text naming every run that could not start or did not end with status 0, each
+// with POV-Ray's message and the line it names, wrapped at blanks to lines of at most
+// `width` bytes; none when all succeeded.
+std::optional<std::string> trace_failure_text(const std::vector<TraceRun>& runs, std::size_t width);
+
+// The failed runs whose error POV-Ray placed at a line of a file; a relative file name is
+// taken in `run_directory`, where POV-Ray ran.
+std::vector<ErrorLine> error_lines(const std::vector<TraceRun>& runs, const std::string& run_directory);
 
 }  // namespace qd

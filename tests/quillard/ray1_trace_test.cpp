@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "quillard/filexxx.hpp"
 #include "quillard/ray1.hpp"
 #include "support/program_fixture.hpp"
 
@@ -155,9 +156,47 @@ TEST_F(TraceTest, FailedRunsAreNamedInOneWarningAfterTheLoop) {
   trace_answering_one_box(panel);
   EXPECT_EQ(panel.Tr_Cmplt_Lbl->caption, " 2") << "the count is kept as it was";
   ASSERT_EQ(captured.size(), 1u);
-  EXPECT_NE(captured[0].find("CHESS.POV: exit status 1: Parse Error: No matching } in {"), std::string::npos)
+  EXPECT_NE(captured[0].find("CHESS.POV: Parse Error: No matching } in {"), std::string::npos) << captured[0];
+  EXPECT_NE(captured[0].find("GLASS.POV: Parse Error: No matching } in {"), std::string::npos) << captured[0];
+}
+
+TEST_F(TraceTest, TheEditorOpensAFailedFileAtItsErrorLineUntilTheNextTrace) {
+  dir.write("CHESS.POV", "// chess\r\n#version 3.7;\r\nsphre { 0, 1 }\r\n");
+  setenv("FAKE_STATUS", "1", 1);
+  setenv("FAKE_ERROR", ("File '" + dir.file("CHESS.POV") + "' line 3: Parse Error: undeclared identifier").c_str(), 1);
+  Ray1& panel = worked_example();
+  panel.Dis_Tr_Chk->value = 0;
+  program.session.Work_Count = 1;
+  trace_answering_one_box(panel);
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].find("CHESS.POV: line 3: Parse Error: undeclared identifier"), std::string::npos)
       << captured[0];
-  EXPECT_NE(captured[0].find("GLASS.POV: exit status 1"), std::string::npos);
+
+  program.session.Img_Dir = dir.path();
+  program.session.Cur_File = "CHESS.POV";
+  Filexxx& editor = program.show<Filexxx>();
+  EXPECT_EQ(editor.Text1->caret(), 25u) << "the start of line 3";
+  EXPECT_EQ(editor.Text1->sel_length(), 0u);
+  // The same file spelt another way is the same file; another file opens at its start.
+  const struct {
+    std::string img_dir, name;
+    std::size_t caret;
+  } loads[] = {{dir.path() + "/.", "CHESS.POV", 25}, {dir.path(), "GLASS.POV", 0}};
+  for (const auto& load : loads) {
+    dir.write(load.name == "GLASS.POV" ? "GLASS.POV" : "unused", "a\r\nb\r\nc\r\n");
+    program.session.Img_Dir = load.img_dir;
+    program.session.Cur_File = load.name;
+    editor.Filexxx_Load();
+    EXPECT_EQ(editor.Text1->caret(), load.caret) << load.img_dir << " " << load.name;
+  }
+
+  unsetenv("FAKE_STATUS");
+  unsetenv("FAKE_ERROR");
+  program.session.Cur_File = "CHESS.POV";
+  trace(panel);
+  EXPECT_TRUE(program.session.error_lines.empty()) << "a later TRACE replaces what was kept";
+  editor.Filexxx_Load();
+  EXPECT_EQ(editor.Text1->caret(), 0u);
 }
 
 TEST_F(TraceTest, AMissingRayTracerIsNamed) {

@@ -64,6 +64,11 @@ ListResult list_entries(const std::string& path, EntryKind wanted) {
 
 }  // namespace
 
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool is_ordinary_file(const std::string& path) {
   if (is_dot_name(file_name_of(path))) return false;
   struct stat info {};

@@ -13,6 +13,10 @@ namespace qd::os {
 // a dot file is a hidden file and does not count.
 bool is_ordinary_file(const std::string& path);
 
+// True when both paths name one existing file (the same device and inode, symbolic links
+// followed), however each is spelt.
+bool same_file(const std::string& a, const std::string& b);
+
 // `dir` + "/" + `name`; nothing is added, removed or checked.
 std::string join_path(std::string_view dir, std::string_view name);
 

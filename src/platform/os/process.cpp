@@ -281,7 +281,7 @@ RunOutcome run_and_wait(const RunRequest& request) {
         child.ended(true);
       }
       outcome = child.outcome(name);
-      outcome.stderr_tail = tail.text();
+      outcome.stderr_tail = tail.bytes();
     }
   }
   close(error_pipe[0]);

@@ -33,7 +33,7 @@ struct RunOutcome {
   // The program and the system's reason, e.g. "povray: No such file or directory", when the
   // child was not started or its end could not be observed.
   std::string reason;
-  // The last lines the child wrote to its error output (see StderrTail).
+  // The end of what the child wrote to its error output, as it came (see StderrTail).
   std::string stderr_tail;
 };
 

@@ -7,20 +7,18 @@
 namespace qd::os {
 
 // Remembers the end of what a child wrote to its error output, so that a message can quote
-// the last thing it said.
+// what it said last. Enough is kept for the closing messages of a ray tracer that wrote a
+// long run of progress lines before them.
 class StderrTail {
  public:
-  static constexpr std::size_t kTextBytes = 200;
+  static constexpr std::size_t kKeptBytes = 16384;
 
   void append(std::string_view bytes);
 
-  // The last non-empty lines (a CR or an LF ends a line; blanks and tabs at either end are
-  // dropped), joined by LF, as many as fit in kTextBytes; when the last line alone is longer,
-  // its last kTextBytes.
-  std::string text() const;
+  // The last kKeptBytes bytes written (all of them when fewer), as they came.
+  const std::string& bytes() const { return kept_; }
 
  private:
-  static constexpr std::size_t kKeptBytes = 4096;
   std::string kept_;
 };
 

@@ -135,7 +135,7 @@ int message_box(Application& app, std::string_view text, int code, std::string_v
   auto buttons = button_set(code);
   int default_index = (code >> 8) & 3;
   if (default_index >= static_cast<int>(buttons.size())) default_index = 0;
-  auto lines = wrap(split_lines(text), 74);
+  auto lines = wrap(split_lines(text), kMessageLineWidth);
   if (lines.size() > 20) lines.resize(20);
   MessageBoxForm box(app, lines, title, buttons, default_index);
   box.add<MessageText>(Rect{1, 1, box.rect.width - 4, static_cast<int>(lines.size())}, lines, box.bg, box.fg);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace qd::tui {
 
 class Application;
+
+// The longest line a message box shows; longer lines are broken at a blank.
+inline constexpr std::size_t kMessageLineWidth = 74;
 
 // Button numbers a message box returns.
 enum MessageButton { kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6, kNo = 7 };

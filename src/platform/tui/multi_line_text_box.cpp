@@ -48,6 +48,14 @@ void MultiLineTextBox::set_sel_start(std::size_t offset) {
   goal_column_ = column_of(caret_);
 }
 
+void MultiLineTextBox::go_to_line(std::size_t line) {
+  line = std::min(line, document_.line_count() - 1);
+  set_sel_start(document_.line_start(line));
+  const auto rows = static_cast<std::size_t>(std::max(1, text_rows()));
+  top_ = std::min(line - std::min(line, rows / 3), max_top());
+  left_ = 0;
+}
+
 void MultiLineTextBox::move_caret(std::size_t to, bool extend) {
   caret_ = std::min(to, document_.size());
   if (document_.inside_line_break(caret_)) --caret_;

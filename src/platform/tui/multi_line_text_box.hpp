@@ -32,6 +32,10 @@ class MultiLineTextBox final : public Control {
   // nothing selected, and scrolls it into view.
   void set_sel_start(std::size_t offset);
   std::size_t caret() const { return caret_; }
+  // Puts the caret at the start of `line` (counted from 0; past the last line, the last) with
+  // nothing selected, and scrolls so that the line stands in the upper third of the view, with
+  // the lines before it for context where there are any.
+  void go_to_line(std::size_t line);
 
   // What Enter inserts: "\r\n", or "\n" for a text whose line breaks are lone LFs.
   const std::string& line_end() const { return line_end_; }

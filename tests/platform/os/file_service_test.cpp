@@ -77,6 +77,20 @@ TEST_F(FileServiceTest, OrdinaryFileIsARegularFileWithoutADotName) {
   }
 }
 
+TEST_F(FileServiceTest, SameFileHoweverItIsSpelt) {
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {dir_.file("b.pov"), dir_.file("sub/../b.pov"), true},
+      {dir_.file("b.pov"), dir_.file("link.pov"), true},
+      {dir_.file("b.pov"), dir_.file("a.pov"), false},
+      {dir_.file("a.pov"), dir_.file("A.POV"), false},
+      {dir_.file("missing"), dir_.file("missing"), false},
+  };
+  for (const auto& row : cases) EXPECT_EQ(same_file(row.a, row.b), row.same) << row.a << " " << row.b;
+}
+
 TEST_F(FileServiceTest, ReadFileRefusesWhatIsNotARegularFileWithoutWaiting) {
   const struct {
     const char* name;

@@ -1,4 +1,5 @@
 #include "platform/os/process.hpp"
+#include "platform/os/stderr_tail.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -144,10 +145,11 @@ TEST_F(ProcessTest, ErrorOutputIsCopiedWholeAndItsTailKept) {
     std::string tail;
   } cases[] = {
       {"a few lines", "printf 'first\\nFatal error\\n\\n' >&2\nexit 2\n", "first\nFatal error\n\n",
-       "first\nFatal error"},
+       "first\nFatal error\n\n"},
       {"more than a pipe holds",
        "head -c 200000 /dev/zero | tr '\\0' x >&2\nprintf '\\nRender failed\\n' >&2\nexit 2\n",
-       std::string(200000, 'x') + "\nRender failed\n", "Render failed"},
+       std::string(200000, 'x') + "\nRender failed\n",
+       std::string(StderrTail::kKeptBytes - 15, 'x') + "\nRender failed\n"},
   };
   for (const auto& row : cases) {
     RunOutcome outcome;

@@ -180,5 +180,26 @@ TEST_F(MultiLineTextBoxTest, SelectionSurvivesLosingTheFocus) {
   EXPECT_EQ(box.selected_text(), "abc");
 }
 
+TEST_F(MultiLineTextBoxTest, GoToLineStartsThereWithTheLinesBeforeInView) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\r\n";
+  box.set_text(text);
+  box.set_sel_start(3);
+  const struct {
+    std::size_t line, caret, top;
+  } cases[] = {
+      {0, 0, 0},
+      {20, 10 * 8 + 10 * 9, 19},  // five rows: the line stands on the second
+      {40, text.size(), 36},      // the empty line after the last line end
+      {1000, text.size(), 36},
+  };
+  for (const auto& c : cases) {
+    box.go_to_line(c.line);
+    EXPECT_EQ(box.caret(), c.caret) << c.line;
+    EXPECT_EQ(box.sel_length(), 0u) << c.line;
+    EXPECT_EQ(box.top_line(), c.top) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace qd::tui
