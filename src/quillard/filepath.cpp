@@ -58,7 +58,7 @@ Filepath::Filepath(tui::Application& app)
 
 void Filepath::Filepath_Load() {
   app().title_bar_bg = 5;
-  File1->set_path(program_.session.Img_Dir);
+  File1->set_path(program_.image_directory());
 }
 
 void Filepath::Add_Cmd_Click() {

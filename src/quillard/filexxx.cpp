@@ -6,6 +6,7 @@
 
 #include "platform/os/file_service.hpp"
 #include "platform/os/safe_write.hpp"
+#include "platform/text/number_text.hpp"
 #include "platform/text/sequential_file.hpp"
 #include "platform/text/text_rules.hpp"
 #include "platform/tui/input_box.hpp"
@@ -120,7 +121,7 @@ std::string save_bytes(std::string_view text, std::string_view line_end) {
   return out;
 }
 
-std::string renamed_caption(std::string_view answer) { return text::upper(text::trim(answer)); }
+std::string renamed_caption(std::string_view answer) { return text::trim(answer); }
 
 Filexxx::Filexxx(tui::Application& app)
     : tui::Form(app, "Filexxx", "Filexxx", {0, 2, 79, 23}, 7, 0), program_(quillard(app)) {
@@ -143,7 +144,17 @@ Filexxx::Filexxx(tui::Application& app)
   Command7->on_click = [this] { Command7_Click(); };
 }
 
-std::string Filexxx::path_of(const std::string& name) const { return os::join_path(program_.session.Img_Dir, name); }
+os::Status Filexxx::locate(const std::string& name, std::string& path) const {
+  if (program_.session.Img_Dir.empty()) {
+    if (os::Status start = program_.start_directory_status(); !start.ok()) return start;
+  }
+  path = program_.image_file_path(name);
+  return {};
+}
+
+bool Filexxx::is_own(const os::FileId& id) const {
+  return std::find(own_files_.begin(), own_files_.end(), id) != own_files_.end();
+}
 
 void Filexxx::replace_text(const std::string& text) {
   // The file's line end stays what Enter inserts, whatever line break the new text starts with.
@@ -155,23 +166,31 @@ void Filexxx::replace_text(const std::string& text) {
 void Filexxx::Filexxx_Load() {
   Text1->set_text("");
   caption = program_.session.Cur_File;
-  const os::ReadResult file = os::read_file(path_of(caption), kLoadReadLimit);
+  std::string path;
   std::string warning;
-  if (file.status.ok()) {
-    const LoadedText loaded = load_text(file.bytes, file.truncated);
-    Text1->set_line_end(loaded.line_end);
-    Text1->set_text(loaded.text);
-    // A file of the last TRACE's errors opens at the line of its error.
-    if (const auto line = program_.session.error_line_in(path_of(caption)))
-      Text1->go_to_line(static_cast<std::size_t>(*line - 1));
-    if (!loaded.whole()) warning = load_warning(loaded);
-  } else if (file.status.error != ENOENT && file.status.error != ENOTDIR) {
-    // A file that is missing opens an empty editor, and SAVE FILE creates it; one that is
-    // there but cannot be read must not be replaced by the empty text unasked.
-    warning = "File not read!\r\n" + file.status.reason + "\r\nSAVE FILE under this name asks first.";
+  if (const os::Status located = locate(caption, path); !located.ok()) {
+    warning = "File not read!\r\n" + located.reason;
+  } else {
+    const os::ReadResult file = os::read_file(path, kLoadReadLimit);
+    if (file.status.ok()) {
+      const LoadedText loaded = load_text(file.bytes, file.truncated);
+      Text1->set_line_end(loaded.line_end);
+      Text1->set_text(loaded.text);
+      // A file of the last TRACE's errors opens at the line of its error.
+      if (const auto line = program_.session.error_line_in(path))
+        Text1->go_to_line(static_cast<std::size_t>(*line - 1));
+      if (!loaded.whole()) warning = load_warning(loaded);
+    } else if (file.status.error != ENOENT && file.status.error != ENOTDIR) {
+      // A file that is missing opens an empty editor, and SAVE FILE creates it; one that is
+      // there but cannot be read must not be replaced by the empty text unasked.
+      warning = "File not read!\r\n" + file.status.reason + "\r\nSAVE FILE under this name asks first.";
+    }
+    if (const auto id = os::regular_file_id(path)) {
+      own_files_.push_back(*id);
+      if (!warning.empty()) partly_loaded_ = id;
+    }
   }
   if (warning.empty()) return;
-  partly_loaded_name_ = caption;
   // The warning stands over the editor, so the user sees what was kept.
   app().show(*this);
   show_warning(app(), warning);
@@ -220,17 +239,25 @@ void Filexxx::Command6_Click() {
 }
 
 void Filexxx::Command7_Click() {
-  if (partly_loaded_name_ == caption) {
+  std::string path;
+  if (const os::Status located = locate(caption, path); !located.ok()) {
+    return show_warning(app(), write_failure_text(located));
+  }
+  const std::optional<os::FileId> existing = os::regular_file_id(path);
+  const bool in_part = existing && existing == partly_loaded_;
+  if (in_part) {
     const int answer =
         tui::message_box(app(), "The file was not loaded whole!\r\nReplace it with this text?", 257, "WARNING");
     if (answer != tui::kOk) return;
+  } else if (existing && !is_own(*existing)) {
+    const float answer = Msg_Proc(app(), "File already exists! Overwrite?", 257, "WARNING");
+    if (text::round_half_even(answer) != tui::kOk) return;
   }
-  const os::Status written = os::replace_file(path_of(caption), save_bytes(Text1->text(), Text1->line_end()));
-  if (!written.ok()) {
-    show_warning(app(), write_failure_text(written));
-    return;
-  }
-  if (partly_loaded_name_ == caption) partly_loaded_name_.reset();
+  const os::Status written = os::replace_file(path, save_bytes(Text1->text(), Text1->line_end()));
+  if (!written.ok()) return show_warning(app(), write_failure_text(written));
+  if (in_part) partly_loaded_.reset();
+  // The file now under this name is a new one (the old was replaced by rename).
+  if (const auto id = os::regular_file_id(path)) own_files_.push_back(*id);
 }
 
 }  // namespace qd

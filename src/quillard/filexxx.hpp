@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/os/file_identity.hpp"
+#include "platform/os/status.hpp"
 #include "platform/tui/command_button.hpp"
 #include "platform/tui/form.hpp"
 #include "platform/tui/multi_line_text_box.hpp"
@@ -55,7 +58,8 @@ std::string splice(std::string_view text, std::size_t start, std::size_t length,
 // with a line end, so that loading and saving an unchanged file gives back the same bytes.
 std::string save_bytes(std::string_view text, std::string_view line_end);
 
-// The caption a RENAME answer gives: without leading and trailing blanks, a-z upper-cased.
+// The caption a RENAME answer gives: without leading and trailing blanks, its case kept (on
+// Linux another case names another file).
 std::string renamed_caption(std::string_view answer);
 
 // The text editor: one file of the image directory in a multi-line text box.
@@ -84,13 +88,19 @@ class Filexxx final : public tui::Form {
   void Command7_Click();
 
  private:
-  std::string path_of(const std::string& name) const;
+  // The path of the file `name`: in Img_Dir, or in the start directory when Img_Dir is
+  // empty; a start directory that is gone gives its status instead.
+  os::Status locate(const std::string& name, std::string& path) const;
+  bool is_own(const os::FileId& id) const;
   // Sets a new text of Text1 (after CUT or PASTE) keeping the file's line end for Enter.
   void replace_text(const std::string& text);
 
   Quillard& program_;
-  // The name of the file that was not loaded whole: saving under it asks first.
-  std::optional<std::string> partly_loaded_name_;
+  // The file that was not loaded whole: replacing it, under any name, asks first.
+  std::optional<os::FileId> partly_loaded_;
+  // The file loaded and those saved on this visit: SAVE FILE replaces them without asking,
+  // and asks before it replaces any other file.
+  std::vector<os::FileId> own_files_;
 };
 
 }  // namespace qd

@@ -1,5 +1,6 @@
 #include "quillard/ray.hpp"
 
+#include "platform/os/file_identity.hpp"
 #include "platform/os/file_service.hpp"
 #include "platform/tui/message_box.hpp"
 
@@ -11,8 +12,25 @@ std::optional<int> Session::error_line_in(const std::string& path) const {
   return std::nullopt;
 }
 
+Quillard::Quillard(term::Terminal& terminal, std::string settings_dir)
+    : tui::Application(terminal),
+      settings_dir(std::move(settings_dir)),
+      start_name_(this->settings_dir == "." ? os::current_directory() : this->settings_dir) {}
+
 std::string Quillard::settings_path(const std::string& name) const {
   return settings_dir == "." ? name : os::join_path(settings_dir, name);
+}
+
+os::Status Quillard::start_directory_status() const {
+  return os::directory_status(settings_dir, "Start directory " + start_name_);
+}
+
+std::string Quillard::image_directory() const {
+  return session.Img_Dir.empty() ? settings_dir : session.Img_Dir;
+}
+
+std::string Quillard::image_file_path(const std::string& name) const {
+  return session.Img_Dir.empty() ? settings_path(name) : os::join_path(session.Img_Dir, name);
 }
 
 Quillard& quillard(tui::Application& app) { return static_cast<Quillard&>(app); }

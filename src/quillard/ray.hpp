@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/status.hpp"
 #include "platform/tui/application.hpp"
 #include "quillard/povray_error.hpp"
 
@@ -32,12 +33,21 @@ struct Session {
 // files live (the current directory; tests point it elsewhere).
 class Quillard : public tui::Application {
  public:
-  explicit Quillard(term::Terminal& terminal, std::string settings_dir = ".")
-      : tui::Application(terminal), settings_dir(std::move(settings_dir)) {}
+  explicit Quillard(term::Terminal& terminal, std::string settings_dir = ".");
 
   Session session;
   std::string settings_dir;
   std::string settings_path(const std::string& name) const;
+  // The start directory (settings_dir) is still there to hold files; the reason names it.
+  os::Status start_directory_status() const;
+  // The directory of the work files and the editor's file: Img_Dir, or the start directory
+  // when Img_Dir is empty, so nothing is looked for at the root for want of a directory.
+  std::string image_directory() const;
+  std::string image_file_path(const std::string& name) const;
+
+ private:
+  // The start directory as it was named when the program started, for messages.
+  std::string start_name_;
 };
 
 Quillard& quillard(tui::Application& app);

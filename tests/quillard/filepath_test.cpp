@@ -198,8 +198,16 @@ TEST_F(FilepathTest, CancelEmptiesTheListAndReturnThenStoresNothing) {
   EXPECT_EQ(program.session.Work_File, (std::array<std::string, 5>{"old0", "old1", "old2", "old3", "old4"}));
 }
 
-TEST_F(FilepathTest, AnEmptyOrMissingImageDirectoryShowsAnEmptyList) {
-  for (const std::string& img_dir : {std::string(), dir.file("gone"), images + "/a.pov"}) {
+TEST_F(FilepathTest, AnEmptyImageDirectoryListsTheStartDirectory) {
+  dir.write("start.pov", "x");
+  program.session.Img_Dir = "";
+  Filepath& form = open();
+  ASSERT_EQ(form.File1->row_count(), 1);
+  EXPECT_EQ(form.File1->file_name(0), "start.pov");
+}
+
+TEST_F(FilepathTest, AMissingImageDirectoryShowsAnEmptyList) {
+  for (const std::string& img_dir : {dir.file("gone"), images + "/a.pov"}) {
     program.session.Img_Dir = img_dir;
     Filepath& form = open();
     EXPECT_EQ(form.File1->row_count(), 0) << img_dir;
@@ -277,7 +285,7 @@ TEST(WorkFileBrowse, ImageDirectoryComesFromTheTextBox) {
     EXPECT_EQ(program.find<Ray1>(), nullptr);
     Filepath* form = program.find<Filepath>();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->File1->path(), c.img_dir);
+    EXPECT_EQ(form->File1->path(), *c.img_dir ? c.img_dir : d.path()) << "an empty one lists the start directory";
   }
 }
 

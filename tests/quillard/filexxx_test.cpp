@@ -101,12 +101,12 @@ TEST(FilexxxSave, AddsTheLineEndOnlyWhenTheTextLacksOne) {
   EXPECT_EQ(save_bytes("a\r", "\r\n"), "a\r\r\n");
 }
 
-TEST(FilexxxRename, TrimsBlanksAndUpperCasesAToZ) {
+TEST(FilexxxRename, TrimsBlanksAndKeepsTheCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"  new.pov  ", "NEW.POV"},
-      {"Mixed Name.txt", "MIXED NAME.TXT"},
-      {"\tx ", "\tX"},  // only blanks are trimmed
-      {"\xe4" "b{z}", "\xe4" "B{Z}"},
+      {"  new.pov  ", "new.pov"},
+      {"Mixed Name.txt", "Mixed Name.txt"},
+      {"\tx ", "\tx"},  // only blanks are trimmed
+      {"\xe4" "b{z}", "\xe4" "b{z}"},
       {"   ", ""},
   };
   for (const auto& [answer, caption] : cases) EXPECT_EQ(renamed_caption(answer), caption) << answer;
@@ -304,9 +304,21 @@ TEST_F(FilexxxTest, FileOf40000BytesLoadsCutWithAWarningAndIsNotReplacedUnasked)
   // Under another name the text is simply written.
   vt.click(kRename, kButtonRow).type("part.txt").key(Key::Enter).click(kSave, kButtonRow);
   run();
-  EXPECT_EQ(dir.read("PART.TXT"), file.substr(0, 31920));
+  EXPECT_EQ(dir.read("part.txt"), file.substr(0, 31920));
   EXPECT_EQ(dir.read("BIG.TXT"), file);
   EXPECT_EQ(vt.pending(), 0u);
+
+  // The file is known by its identity: other spellings of its name ask too.
+  std::filesystem::create_directory(dir.file("sub"));
+  std::filesystem::create_symlink("BIG.TXT", dir.file("LINK.TXT"));
+  for (const char* name : {"./BIG.TXT", "sub/../BIG.TXT", "LINK.TXT"}) {
+    vt.click(kRename, kButtonRow).type(name).key(Key::Enter).click(kSave, kButtonRow);
+    capture();
+    vt.key(Key::Enter);  // Cancel
+    run();
+    EXPECT_TRUE(captured_shows(captured.size() - 1, "The file was not loaded whole!")) << name;
+    EXPECT_EQ(dir.read("BIG.TXT"), file) << name;
+  }
 
   // Back under the first name, and answered OK.
   vt.click(kRename, kButtonRow).type("BIG.TXT").key(Key::Enter).click(kSave, kButtonRow).key(Key::Left).key(Key::Enter);
@@ -331,7 +343,7 @@ TEST_F(FilexxxTest, WriteFailureShowsTheReasonAndLeavesTheFile) {
   EXPECT_TRUE(captured_shows(0, "File not read!"));
   EXPECT_TRUE(captured_shows(0, "Is a directory"));
   EXPECT_EQ(editor.Text1->text(), "");
-  vt.click(kSave, kButtonRow).key(Key::Left).key(Key::Enter);  // asked first; OK
+  vt.click(kSave, kButtonRow);  // no file is there to ask about
   capture();
   vt.key(Key::Enter);
   run();
@@ -339,7 +351,7 @@ TEST_F(FilexxxTest, WriteFailureShowsTheReasonAndLeavesTheFile) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("SUB")));
 
   program.session.Img_Dir = dir.file("missing");
-  vt.click(kSave, kButtonRow).key(Key::Left).key(Key::Enter);
+  vt.click(kSave, kButtonRow);
   capture();
   vt.key(Key::Enter);
   run();
@@ -354,12 +366,84 @@ TEST_F(FilexxxTest, RenameInputBoxOkAndCancel) {
   run();
   EXPECT_TRUE(captured_shows(0, "File Name"));
   EXPECT_TRUE(captured_shows(0, "New Name: "));
-  EXPECT_EQ(editor.caption, "NEW.POV");
+  EXPECT_EQ(editor.caption, "new.pov");
   vt.click(kRename, kButtonRow).type("other").key(Key::Esc);
   vt.click(kRename, kButtonRow).key(Key::Enter);  // OK with an empty field
   run();
-  EXPECT_EQ(editor.caption, "NEW.POV");
+  EXPECT_EQ(editor.caption, "new.pov");
   EXPECT_EQ(vt.pending(), 0u);
+}
+
+TEST_F(FilexxxTest, SaveAsksBeforeReplacingAFileOtherThanTheOneLoaded) {
+  dir.write("a.pov", "mine\r\n");
+  dir.write("B.POV", "other\r\n");
+  open_editor("a.pov");
+  vt.type("x");
+  // Another case is another name: b.pov is new, so no question.
+  vt.click(kRename, kButtonRow).type("b.pov").key(Key::Enter).click(kSave, kButtonRow);
+  run();
+  EXPECT_EQ(vt.pending(), 0u);
+  EXPECT_EQ(dir.read("b.pov"), "xmine\r\n");
+  EXPECT_EQ(dir.read("B.POV"), "other\r\n");
+
+  // Cancel (the default), Esc, then OK, each on its own SAVE FILE.
+  vt.click(kRename, kButtonRow).type("B.POV").key(Key::Enter);
+  const std::pair<std::vector<Key>, const char*> answers[] = {
+      {{Key::Enter}, "other\r\n"}, {{Key::Esc}, "other\r\n"}, {{Key::Left, Key::Enter}, "xmine\r\n"}};
+  for (const auto& [keys, after] : answers) {
+    vt.click(kSave, kButtonRow);
+    capture();
+    for (const Key key : keys) vt.key(key);
+    run();
+    EXPECT_TRUE(captured_shows(captured.size() - 1, "File already exists! Overwrite?"));
+    EXPECT_TRUE(captured_shows(captured.size() - 1, "WARNING"));
+    EXPECT_EQ(dir.read("B.POV"), after);
+  }
+  const std::size_t boxes = captured.size();
+  // The files this editor loaded or wrote are replaced without a question.
+  for (const char* name : {"B.POV", "./b.pov", "a.pov"}) {
+    vt.click(kRename, kButtonRow).type(name).key(Key::Enter).click(2, 8).type("y").click(kSave, kButtonRow);
+    run();
+    EXPECT_EQ(vt.pending(), 0u) << name;
+  }
+  EXPECT_EQ(captured.size(), boxes);
+  EXPECT_EQ(dir.read("a.pov"), "yyyxmine\r\n");
+}
+
+TEST_F(FilexxxTest, EmptyImageDirectoryMeansTheStartDirectory) {
+  const std::string name = "quillard-start-dir-test.txt";
+  dir.write(name, "start\r\n");
+  program.session.Img_Dir = "";
+  program.session.Cur_File = name;
+  Filexxx& editor = program.show<Filexxx>();
+  EXPECT_EQ(editor.Text1->text(), "start\r\n");
+  vt.type("x").click(kSave, kButtonRow);
+  run();
+  EXPECT_EQ(dir.read(name), "xstart\r\n");
+  EXPECT_FALSE(std::filesystem::exists("/" + name));
+}
+
+TEST_F(FilexxxTest, StartDirectoryThatIsGoneIsNamedInAWarning) {
+  const std::string start = dir.file("start");
+  std::filesystem::create_directory(start);
+  Quillard gone(vt, start);
+  std::filesystem::remove(start);
+  gone.session.Cur_File = "F.TXT";
+  capture();
+  vt.key(Key::Enter);
+  gone.show<Filexxx>();
+  vt.click(kSave, kButtonRow);
+  capture();
+  vt.key(Key::Enter);
+  gone.run();
+  ASSERT_EQ(captured.size(), 2u);
+  const char* const firsts[] = {"File not read!", "File not written!"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(captured_shows(i, firsts[i])) << captured[i];
+    EXPECT_TRUE(captured_shows(i, "Start directory " + start + ": No such file or")) << captured[i];
+  }
+  EXPECT_FALSE(std::filesystem::exists("/F.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(start));
 }
 
 TEST_F(FilexxxTest, ReturnHandsTheCaptionToThePanelAndCancelEmptiesTheText) {
