@@ -1,4 +1,5 @@
-// The panel on the virtual terminal: composing a full frame, and one Tab with its frame.
+// The panel on the virtual terminal: composing a full frame, and one Tab with its frame, in
+// memory only. What reaches a real terminal is measured by bench/run_all.sh.
 #include <benchmark/benchmark.h>
 
 #include "platform/terminal/virtual_terminal.hpp"
