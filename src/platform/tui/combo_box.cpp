@@ -4,6 +4,7 @@
 
 #include "platform/tui/application.hpp"
 #include "platform/tui/glyphs.hpp"
+#include "platform/tui/type_ahead.hpp"
 
 namespace qd::tui {
 
@@ -35,6 +36,27 @@ void ComboBox::set_list_index(int index) {
     edit_.set_text(items_[static_cast<std::size_t>(index)]);
     keep_visible(index);
   }
+}
+
+void ComboBox::choose(int index) {
+  set_list_index(index);
+  if (style_ == ComboStyle::DropDown && index >= 0) edit_.select_all();
+}
+
+void ComboBox::on_focus_by_tab() {
+  if (style_ == ComboStyle::DropDown) edit_.select_all();
+}
+
+bool ComboBox::type_ahead(const term::KeyEvent& k) {
+  const char key = type_ahead_key(k);
+  if (!key) return false;
+  const auto entry = [this](int i) { return std::string_view(items_[static_cast<std::size_t>(i)]); };
+  if (open_) {
+    if (const int next = next_entry_starting_with(key, highlight_, list_count(), entry); next >= 0) highlight_ = next;
+  } else if (const int next = next_entry_starting_with(key, index_, list_count(), entry); next >= 0) {
+    choose(next);
+  }
+  return true;
 }
 
 int ComboBox::list_rows() const {
@@ -69,7 +91,7 @@ void ComboBox::draw_list(Canvas& canvas, int top, int rows, int highlight) const
 }
 
 void ComboBox::draw(Canvas& canvas, const DrawState& state) const {
-  const bool editing = state.focused && !open_;
+  const bool editing = state.focused && !open_ && !in_list_;
   if (style_ == ComboStyle::DropDown) {
     edit_.draw(canvas, 0, 0, rect.width - 1, fg, bg, editing);
     canvas.put(rect.width - 1, 0, glyph::kArrowDown, 15, 0);
@@ -89,7 +111,7 @@ void ComboBox::draw_popup(Canvas& canvas, const DrawState&) const {
 bool ComboBox::pick_row(int row) {
   const int index = first_row_ + row;
   if (row < 0 || index >= list_count()) return false;
-  set_list_index(index);
+  choose(index);
   return true;
 }
 
@@ -107,13 +129,13 @@ bool ComboBox::on_key(const term::KeyEvent& k) {
       case Key::Home: highlight_ = 0; return true;
       case Key::End: highlight_ = list_count() - 1; return true;
       case Key::Enter:
-        if (highlight_ >= 0) set_list_index(highlight_);
+        if (highlight_ >= 0) choose(highlight_);
         open_ = false;
         return true;
       case Key::Esc:
       case Key::F4: open_ = false; return true;
       case Key::Tab: open_ = false; return false;
-      default: return true;
+      default: type_ahead(k); return true;
     }
   }
   if (style_ == ComboStyle::DropDown && ((k.key == Key::Down && k.mods.alt) || k.key == Key::F4)) {
@@ -125,9 +147,12 @@ bool ComboBox::on_key(const term::KeyEvent& k) {
   if (k.key == Key::Up || k.key == Key::Down) {
     if (list_count() == 0) return true;
     const int next = k.key == Key::Up ? std::max(0, index_ - 1) : std::min(list_count() - 1, index_ + 1);
-    set_list_index(next);
+    choose(next);
+    in_list_ = style_ == ComboStyle::Simple;
     return true;
   }
+  if (in_list_ && type_ahead(k)) return true;
+  in_list_ = false;
   const auto result = edit_.on_key(k);
   if (result == LineEditor::Result::Changed) index_ = -1;
   if (result == LineEditor::Result::Refused && form()) form()->app().terminal().beep();
@@ -159,9 +184,10 @@ bool ComboBox::on_mouse(const term::MouseEvent& m) {
   }
   if (m.y == 0) {
     edit_.on_mouse(m);
+    in_list_ = false;
     return true;
   }
-  if (m.kind == MouseKind::Press && m.y >= list_top()) pick_row(m.y - list_top());
+  if (m.kind == MouseKind::Press && m.y >= list_top() && pick_row(m.y - list_top())) in_list_ = true;
   return true;
 }
 

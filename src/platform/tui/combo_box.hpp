@@ -14,6 +14,11 @@ enum class ComboStyle {
   Simple,    // an edit line with its list always shown below it
 };
 
+// Keys: typing edits the edit line. A drop-down combo holds its whole text selected after an
+// item was chosen or when Tab brings the focus, so typing replaces the item; its open list
+// moves the bar to the next entry beginning with a typed letter. In a simple combo, after
+// Up / Down or a click on the list, a typed letter chooses the next entry beginning with it;
+// any other editing key or a click on the edit line goes back to editing.
 class ComboBox final : public Control {
  public:
   ComboBox(std::string name, Rect rect, std::string_view text, Colour bg, Colour fg, ComboStyle style);
@@ -38,7 +43,11 @@ class ComboBox final : public Control {
   void draw(Canvas& canvas, const DrawState& state) const override;
   bool on_key(const term::KeyEvent& k) override;
   bool on_mouse(const term::MouseEvent& m) override;
-  void on_focus_lost() override { open_ = false; }
+  void on_focus_lost() override {
+    open_ = false;
+    in_list_ = false;
+  }
+  void on_focus_by_tab() override;
   std::optional<Rect> popup() const override;
   void draw_popup(Canvas& canvas, const DrawState& state) const override;
 
@@ -50,6 +59,9 @@ class ComboBox final : public Control {
   void draw_list(Canvas& canvas, int top, int rows, int highlight) const;
   void keep_visible(int index) const;
   bool pick_row(int row);
+  // The user chose entry `index`.
+  void choose(int index);
+  bool type_ahead(const term::KeyEvent& k);
 
   ComboStyle style_;
   LineEditor edit_;
@@ -57,6 +69,7 @@ class ComboBox final : public Control {
   int index_ = -1;
   bool open_ = false;
   int highlight_ = -1;  // the entry under the bar of an open drop-down list
+  bool in_list_ = false;  // a simple combo's typed letters go to its list
   mutable int first_row_ = 0;
 };
 

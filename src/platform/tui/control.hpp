@@ -46,6 +46,8 @@ class Control {
   // Mouse events in the control's own coordinates (0,0 is its top-left cell).
   virtual bool on_mouse(const term::MouseEvent&) { return false; }
   virtual void on_focus_lost() {}
+  // The focus came by a move through the tab order (Tab, Shift+Tab).
+  virtual void on_focus_by_tab() {}
 
   // A list dropped open beyond the control's rectangle, in the control's coordinates.
   virtual std::optional<Rect> popup() const { return std::nullopt; }

@@ -51,14 +51,16 @@ std::string DirListBox::row_path(int index) const {
   return parts_.empty() ? "/" + child : path_ + "/" + child;
 }
 
+std::string_view DirListBox::row_name(int index) const {
+  if (index > current_row()) return children_[static_cast<std::size_t>(index - current_row() - 1)];
+  return index == 0 ? std::string_view("/") : parts_[static_cast<std::size_t>(index - 1)];
+}
+
 void DirListBox::draw_row(Canvas& canvas, int index, Colour fg, Colour bg) const {
   const bool child = index > current_row();
   const int depth = child ? current_row() + 1 : index;
-  const std::string_view name = child        ? children_[static_cast<std::size_t>(index - current_row() - 1)]
-                                : index == 0 ? std::string_view("/")
-                                             : parts_[static_cast<std::size_t>(index - 1)];
   canvas.put(depth, 0, child ? kClosedMark : kOpenMark, fg, bg);
-  canvas.text(depth + 1, 0, name, fg, bg);
+  canvas.text(depth + 1, 0, row_name(index), fg, bg);
 }
 
 bool DirListBox::open_highlighted() {

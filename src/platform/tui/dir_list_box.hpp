@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/tui/list_view.hpp"
@@ -26,6 +27,7 @@ class DirListBox final : public ListView {
   std::function<void()> on_change;
 
   int row_count() const override { return static_cast<int>(parts_.size() + 1 + children_.size()); }
+  std::string_view row_name(int index) const override;
   // The full path of row `index`.
   std::string row_path(int index) const;
 

@@ -13,7 +13,8 @@ namespace qd::tui {
 bool matches_file_pattern(std::string_view name, std::string_view pattern);
 
 // The ordinary files of a directory (no directories, no dot files) that fit a pattern, sorted
-// byte by byte. The keys and a click select a file. The directory is read once per change.
+// byte by byte. The keys (a typed letter: the next file so named) and a click select a file.
+// The directory is read once per change.
 class FileListBox final : public ListView {
  public:
   // Starts at the current directory of the process.
@@ -25,6 +26,7 @@ class FileListBox final : public ListView {
   const std::string& pattern() const { return pattern_; }
 
   int row_count() const override { return static_cast<int>(names_.size()); }
+  std::string_view row_name(int index) const override { return file_name(index); }
   const std::string& file_name(int index) const { return names_.at(static_cast<std::size_t>(index)); }
   // The selected file's name without a directory; empty when nothing is selected.
   std::string selected_name() const;

@@ -57,6 +57,7 @@ void Form::focus_next(bool backward) {
     index = backward ? (here + order.size() - 1) % order.size() : (here + 1) % order.size();
   }
   focus(*order[index]);
+  if (focused_ == order[index]) focused_->on_focus_by_tab();
 }
 
 Point Form::screen_origin(const Control& c) const {

@@ -14,6 +14,11 @@ void LineEditor::set_sel_start(std::size_t offset) {
   caret_ = anchor_ = std::min(offset, text_.size());
 }
 
+void LineEditor::select_all() {
+  anchor_ = 0;
+  caret_ = text_.size();
+}
+
 void LineEditor::move_caret(std::size_t to, bool extend) {
   caret_ = std::min(to, text_.size());
   if (!extend) anchor_ = caret_;

@@ -26,6 +26,8 @@ class LineEditor {
   // Puts the caret at `offset` (clamped) with nothing selected.
   void set_sel_start(std::size_t offset);
   std::size_t caret() const { return caret_; }
+  // Selects the whole text, the caret at its end, so that typing replaces it.
+  void select_all();
 
   enum class Result { Ignored, Moved, Changed, Refused };
   // Keys of a one-line edit field: typing replaces the selection, Backspace, Delete,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/tui/glyphs.hpp"
+#include "platform/tui/type_ahead.hpp"
 
 namespace qd::tui {
 
@@ -66,8 +67,13 @@ bool ListView::on_key(const term::KeyEvent& k) {
     case Key::Home: set_highlight(0); return true;
     case Key::End: set_highlight(row_count() - 1); return true;
     case Key::Enter: return highlight_ >= 0 && open_highlighted();
-    default: return false;
+    default: break;
   }
+  const char key = type_ahead_key(k);
+  if (!key) return false;
+  const int next = next_entry_starting_with(key, highlight_, row_count(), [this](int i) { return row_name(i); });
+  if (next >= 0) set_highlight(next);
+  return true;
 }
 
 bool ListView::on_mouse(const term::MouseEvent& m) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/tui/control.hpp"
 
@@ -8,7 +9,8 @@ namespace qd::tui {
 
 // A bordered column of rows with a highlight bar, the common part of the directory and file
 // lists. Up / Down / PgUp / PgDn / Home / End move the bar, a click puts it on a row, a double
-// click or Enter opens the row under it, the wheel scrolls. Only the visible rows are drawn,
+// click or Enter opens the row under it, the wheel scrolls, a typed letter moves the bar to
+// the next row whose name begins with it. Only the visible rows are drawn,
 // so the cost of a key or a frame does not grow with the number of rows.
 class ListView : public Control {
  public:
@@ -20,6 +22,8 @@ class ListView : public Control {
   int top_row() const { return first_row_; }
   int visible_rows() const { return rect.height > 2 ? rect.height - 2 : 0; }
   virtual int row_count() const = 0;
+  // The name row `index` shows, which a typed letter finds it by.
+  virtual std::string_view row_name(int index) const = 0;
 
   void draw(Canvas& canvas, const DrawState& state) const override;
   bool on_key(const term::KeyEvent& k) override;

@@ -78,5 +78,82 @@ TEST(ComboBox, SimpleListRemovesByPositionAndKeepsTheSelectionRight) {
   EXPECT_EQ(c.list_count(), 1);
 }
 
+TEST(ComboBox, AnOpenListMovesItsBarToATypedLetterAndEnterPicks) {
+  ComboBox c{"Dis_Cmb", Rect{0, 0, 19, 1}, "Click Arrow", 15, 0, ComboStyle::DropDown};
+  for (const char* item : {"0 Autodetect", "A AheadA SVGA", "B AheadB SVGA", "a lower", "O TIGA/HERC 16"})
+    c.add_item(item);
+  c.on_key(KeyEvent{Key::F4});
+  for (const char key : {'a', 'A', 'a'}) EXPECT_TRUE(c.on_key(KeyEvent{Key::Char, static_cast<std::uint8_t>(key)}));
+  EXPECT_TRUE(c.is_open());
+  EXPECT_EQ(c.text(), "Click Arrow") << "the bar moves, nothing is chosen yet";
+  c.on_key(KeyEvent{Key::Enter});
+  EXPECT_EQ(c.text(), "A AheadA SVGA") << "the third a wrapped round to the first entry so named";
+  c.on_key(KeyEvent{Key::F4});
+  c.on_key(KeyEvent{Key::Char, 'o'});
+  c.on_key(KeyEvent{Key::Enter});
+  EXPECT_EQ(c.list_index(), 4);
+}
+
+TEST(ComboBox, TypingAfterAChoiceOrTabReplacesTheWholeText) {
+  const auto type = [](ComboBox& c, const char* text) {
+    for (const char* p = text; *p; ++p) c.on_key(KeyEvent{Key::Char, static_cast<std::uint8_t>(*p)});
+  };
+  const struct {
+    const char* how;
+    void (*choose)(ComboBox&);
+  } ways[] = {
+      {"Enter in the open list",
+       [](ComboBox& c) {
+         c.on_key(KeyEvent{Key::F4});
+         c.on_key(KeyEvent{Key::Down});
+         c.on_key(KeyEvent{Key::Enter});
+       }},
+      {"a click in the open list",
+       [](ComboBox& c) {
+         c.on_mouse(MouseEvent{MouseKind::Press, 0, 18, 0});
+         c.on_mouse(MouseEvent{MouseKind::Press, 0, 3, 2});
+       }},
+      {"Down while closed", [](ComboBox& c) { c.on_key(KeyEvent{Key::Down}); c.on_key(KeyEvent{Key::Down}); }},
+      {"the focus by Tab", [](ComboBox& c) { c.set_list_index(1); c.on_focus_by_tab(); }},
+  };
+  for (const auto& way : ways) {
+    DropDown d;
+    way.choose(d.c);
+    EXPECT_EQ(d.c.text(), "d Dump") << way.how;
+    type(d.c, "x5");
+    EXPECT_EQ(d.c.text(), "x5") << way.how;
+    EXPECT_EQ(d.c.list_index(), -1) << way.how;
+  }
+}
+
+TEST(ComboBox, SimpleListTakesTypedLettersAfterUpDownOrAClickOnIt) {
+  ComboBox c("File_Cmb", Rect{0, 0, 19, 7}, "", 7, 0, ComboStyle::Simple);
+  for (const char* item : {"glass.pov", "CHESS.POV", "gears.pov", "chess2.pov"}) c.add_item(item);
+  c.on_key(KeyEvent{Key::Char, 'g'});
+  EXPECT_EQ(c.text(), "g") << "typing edits the edit line first";
+  EXPECT_EQ(c.list_index(), -1);
+  c.on_key(KeyEvent{Key::Down});
+  const struct {
+    char key;
+    int index;
+  } steps[] = {{'g', 2}, {'G', 0}, {'c', 1}, {'C', 3}, {'c', 1}, {'z', 1}};
+  for (const auto& s : steps) {
+    c.on_key(KeyEvent{Key::Char, static_cast<std::uint8_t>(s.key)});
+    EXPECT_EQ(c.list_index(), s.index) << s.key;
+    EXPECT_EQ(c.text(), c.item(s.index)) << s.key;
+  }
+  // Any other editing key goes back to the edit line.
+  c.on_key(KeyEvent{Key::End});
+  c.on_key(KeyEvent{Key::Char, 'x'});
+  EXPECT_EQ(c.text(), "CHESS.POVx");
+  // A click on the list hands the letters to it again, a click on the edit line takes them back.
+  c.on_mouse(MouseEvent{MouseKind::Press, 0, 2, 4});
+  c.on_key(KeyEvent{Key::Char, 'g'});
+  EXPECT_EQ(c.list_index(), 0);
+  c.on_mouse(MouseEvent{MouseKind::Press, 0, 0, 0});
+  c.on_key(KeyEvent{Key::Char, 'q'});
+  EXPECT_EQ(c.text(), "qglass.pov");
+}
+
 }  // namespace
 }  // namespace qd::tui

@@ -161,5 +161,24 @@ TEST_F(DirListBoxTest, KeysMoveTheBarAndScrollSixRowsAtATime) {
   EXPECT_EQ(list.top_row(), rows - 6);
 }
 
+TEST_F(DirListBoxTest, ATypedLetterMovesTheBarToTheNextDirectorySoNamedAndEnterOpens) {
+  for (const char* name : {"sub", "sub/banana", "sub/apple", "sub/Avocado", "sub/cherry"})
+    mkdir(dir.file(name).c_str(), 0755);
+  list.set_path(dir.file("sub"));
+  const struct {
+    char key;
+    const char* highlighted;
+  } steps[] = {{'a', "Avocado"}, {'a', "apple"}, {'A', "Avocado"}, {'c', "cherry"},
+               {'c', "cherry"},  {'z', "cherry"}, {'B', "banana"}};
+  for (const auto& s : steps) {
+    EXPECT_TRUE(list.on_key(KeyEvent{Key::Char, static_cast<std::uint8_t>(s.key)}));
+    EXPECT_EQ(list.row_path(list.highlight()), dir.file("sub/") + s.highlighted) << s.key;
+  }
+  EXPECT_EQ(list.path(), dir.file("sub")) << "a letter only moves the bar";
+  EXPECT_TRUE(form.changes.empty());
+  EXPECT_TRUE(list.on_key(KeyEvent{Key::Enter}));
+  EXPECT_EQ(list.path(), dir.file("sub/banana"));
+}
+
 }  // namespace
 }  // namespace qd::tui

@@ -92,6 +92,21 @@ TEST_F(FileListBoxTest, KeysSelectAndScroll) {
   EXPECT_FALSE(list.on_key(KeyEvent{Key::Enter})) << "Enter is left to the form";
 }
 
+TEST_F(FileListBoxTest, ATypedLetterSelectsTheNextFileSoNamedWrappingRound) {
+  // A.POV b.pov c.inc d.pov e... f.pov g.pov link.pov notes, five rows shown
+  const struct {
+    char key;
+    const char* selected;
+    int top;
+  } steps[] = {{'n', "notes", 4}, {'a', "A.POV", 0}, {'B', "b.pov", 0}, {'g', "g.pov", 2},
+               {'G', "g.pov", 2}, {'x', "g.pov", 2}, {'E', weird.c_str(), 2}};
+  for (const auto& s : steps) {
+    EXPECT_TRUE(list.on_key(KeyEvent{Key::Char, static_cast<std::uint8_t>(s.key)}));
+    EXPECT_EQ(list.selected_name(), s.selected) << s.key;
+    EXPECT_EQ(list.top_row(), s.top) << s.key;
+  }
+}
+
 TEST_F(FileListBoxTest, ClickSelectsAndTheWheelScrollsTheView) {
   vt.click(4, 3);
   vt.then([&] { EXPECT_EQ(list.selected_name(), "b.pov"); });
