@@ -19,6 +19,7 @@ using qd::term::InputParser;
 using qd::term::Key;
 using qd::term::KeyEvent;
 using qd::term::MouseEvent;
+using qd::term::PasteEvent;
 
 void check_sane(const std::vector<Event>& events) {
   for (const Event& e : events) {
@@ -30,6 +31,8 @@ void check_sane(const std::vector<Event>& events) {
       require(m->x >= 0 && m->y >= 0, "a mouse event off the grid");
       require(m->button >= 0 && m->button <= 2, "a mouse button beyond the three");
       require(m->clicks == 1, "the parser counted clicks");
+    } else if (const auto* p = std::get_if<PasteEvent>(&e)) {
+      require(p->text.size() <= InputParser::kMaxPaste, "a paste beyond its limit");
     } else {
       require(false, "the parser made a resize or quit event");
     }
@@ -53,12 +56,15 @@ std::vector<Event> byte_by_byte(bool utf8, std::string_view bytes) {
 }
 
 // After any input, plain letters typed next come through after a few bytes at most: a
-// sequence still open at the end of the input ends within its bounded length.
+// sequence still open at the end of the input ends within its bounded length, and a paste
+// still open ends at the timeout.
 void check_recovers(bool utf8, std::string_view bytes) {
   constexpr std::size_t kTyped = 40;
   constexpr std::size_t kMostSwallowed = 34;
   InputParser parser(utf8);
   parser.feed(bytes);
+  // An unfinished paste takes everything until its end mark or the caller's timeout.
+  if (parser.in_paste()) parser.flush();
   const std::vector<Event> after = parser.feed(std::string(kTyped, 'x'));
   std::size_t plain = 0;
   for (const Event& e : after) {

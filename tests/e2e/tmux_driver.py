@@ -84,6 +84,24 @@ class Pane:
         self._tmux("send-keys", "-H", *["%02x" % b for b in data])
         time.sleep(0.05)
 
+    def raw_apart(self, first, pause, second):
+        """Two parts of input `pause` seconds apart, timed by the tmux server itself, as a slow
+        link splits a sequence."""
+        hexes = lambda data: ["%02x" % b for b in data]
+        self._tmux("send-keys", "-H", *hexes(first), ";", "run-shell", "sleep %g" % pause, ";",
+                   "send-keys", "-H", *hexes(second))
+        time.sleep(0.05)
+
+    def paste(self, data):
+        """`data` (bytes) pasted as a terminal pastes it: between the bracketed-paste marks when
+        the program asked for them, each LF sent as CR."""
+        path = self.file("paste")
+        with open(path, "wb") as f:
+            f.write(data)
+        self._tmux("load-buffer", "-b", "e2e-paste", path)
+        self._tmux("paste-buffer", "-p", "-d", "-b", "e2e-paste")
+        time.sleep(0.05)
+
     @staticmethod
     def _report(button, x, y, release=False):
         # SGR mouse report: ESC [ < button ; column ; row, then M (press, motion) or m (release).

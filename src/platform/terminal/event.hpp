@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <variant>
 
 namespace qd::term {
@@ -65,7 +66,14 @@ struct QuitEvent {
   bool operator==(const QuitEvent&) const = default;
 };
 
-using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, QuitEvent>;
+// Text the terminal marked as pasted (bracketed paste), as its bytes: text to insert, never
+// keys to act on.
+struct PasteEvent {
+  std::string text;
+  bool operator==(const PasteEvent&) const = default;
+};
+
+using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, QuitEvent, PasteEvent>;
 
 // When the event happened, in milliseconds of a steady clock (scripted on the virtual terminal).
 struct TimedEvent {

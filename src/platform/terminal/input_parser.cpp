@@ -1,5 +1,6 @@
 #include "platform/terminal/input_parser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -14,6 +15,9 @@ constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kMaxSequence = 32;
 // Numeric parameters beyond this are not from a keyboard or mouse.
 constexpr int kMaxParameter = 99999;
+// Bracketed paste (xterm mode 2004): CSI 200 ~ starts the pasted text, CSI 201 ~ ends it.
+constexpr int kPasteStart = 200;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 KeyEvent key(Key k, Mods mods = {}) { return KeyEvent{k, 0, mods}; }
 
@@ -93,6 +97,13 @@ std::vector<Event> InputParser::feed(std::string_view bytes) {
   pending_.append(bytes);
   std::size_t at = 0;
   while (at < pending_.size()) {
+    if (pasting_) {
+      at = take_paste(at);
+      if (pasting_) break;  // the end mark has not come yet
+      out.push_back(PasteEvent{std::move(paste_)});
+      paste_.clear();
+      continue;
+    }
     if (skipping_csi_) {
       const std::uint8_t b = byte(at);
       if (b >= 0x20 && b <= 0x3F) {
@@ -115,18 +126,45 @@ std::vector<Event> InputParser::feed(std::string_view bytes) {
 std::vector<Event> InputParser::flush() {
   std::vector<Event> out;
   skipping_csi_ = false;
+  if (pasting_) {
+    keep_pasted(pending_);
+    pasting_ = false;
+    pending_.clear();
+    out.emplace_back(PasteEvent{std::move(paste_)});
+    paste_.clear();
+    return out;
+  }
   std::string_view rest = pending_;
   while (rest.size() >= 2 && rest[0] == '\x1b' && rest[1] == '\x1b') {
-    out.push_back(key(Key::Esc));
+    out.emplace_back(key(Key::Esc));
     rest.remove_prefix(1);
   }
   if (rest == "\x1b") {
-    out.push_back(key(Key::Esc));
+    out.emplace_back(key(Key::Esc));
   } else if (rest == "\x1b[" || rest == "\x1bO") {
-    out.push_back(KeyEvent{Key::Char, static_cast<std::uint8_t>(rest[1]), Mods{false, false, true}});
+    out.emplace_back(KeyEvent{Key::Char, static_cast<std::uint8_t>(rest[1]), Mods{false, false, true}});
   }
   pending_.clear();
   return out;
+}
+
+// Takes the pasted bytes from `at` up to the end mark, which ends the paste, or, while the
+// mark has not come, all but a last few bytes that may be its start. Returns where it stopped.
+std::size_t InputParser::take_paste(std::size_t at) {
+  const std::string_view rest = std::string_view(pending_).substr(at);
+  if (const std::size_t end = rest.find(kPasteEnd); end != std::string_view::npos) {
+    keep_pasted(rest.substr(0, end));
+    pasting_ = false;
+    return at + end + kPasteEnd.size();
+  }
+  std::size_t held = std::min(rest.size(), kPasteEnd.size() - 1);
+  while (held > 0 && !kPasteEnd.starts_with(rest.substr(rest.size() - held))) --held;
+  keep_pasted(rest.substr(0, rest.size() - held));
+  return pending_.size() - held;
+}
+
+void InputParser::keep_pasted(std::string_view bytes) {
+  paste_.append(bytes.substr(0, kMaxPaste - paste_.size()));
 }
 
 InputParser::Step InputParser::parse(std::size_t at) {
@@ -190,8 +228,19 @@ InputParser::Step InputParser::parse_escape(std::size_t at) {
     const std::uint8_t third = byte(at + 2);
     if (third != '[' && third != 'O') return Step{1, true, key(Key::Esc)};
   }
+  const bool was_pasting = pasting_;
+  const bool was_skipping = skipping_csi_;
+  const int was_pressed = pressed_button_;
   Step inner = next == kEsc ? parse_escape(at + 1) : parse_plain(at + 1);
   if (inner.consumed == 0) return Step{};
+  if (!inner.has_event || !std::holds_alternative<KeyEvent>(inner.event)) {
+    // Esc pressed just before a click, a paste or an unknown sequence: the Esc key, and the
+    // rest read again on its own.
+    pasting_ = was_pasting;
+    skipping_csi_ = was_skipping;
+    pressed_button_ = was_pressed;
+    return Step{1, true, key(Key::Esc)};
+  }
   if (auto* k = std::get_if<KeyEvent>(&inner.event); k && inner.has_event) k->mods.alt = true;
   return Step{inner.consumed + 1, inner.has_event, inner.event};
 }
@@ -225,6 +274,10 @@ InputParser::Step InputParser::parse_csi(std::size_t at) {
   if (!values) return Step{consumed};
   const Mods mods = modifiers(count >= 2 ? (*values)[1] : 1);
   if (final_byte == '~') {
+    if (count == 1 && (*values)[0] == kPasteStart) {
+      pasting_ = true;
+      return Step{consumed};
+    }
     const std::optional<Key> k = tilde_key((*values)[0]);
     if (!k) return Step{consumed};
     return Step{consumed, true, key(*k, mods)};

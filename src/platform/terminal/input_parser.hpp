@@ -14,6 +14,9 @@ namespace qd::term {
 // split across reads is completed by the next feed. It never blocks and never fails:
 // unknown or malformed sequences are dropped, and no sequence grows without bound.
 //
+// A bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) is one PasteEvent holding the bytes between
+// the marks as they came; keys inside it are not decoded.
+//
 // Under a UTF-8 locale a multi-byte character becomes the code page 437 byte that shows
 // it (é -> 0x82) when that byte is 128-255, and is dropped otherwise. Without UTF-8 the
 // bytes 128-255 are taken as they are.
@@ -25,12 +28,21 @@ class InputParser {
   std::vector<Event> feed(std::string_view bytes);
 
   // True while the input ends inside a sequence (a lone ESC, a partial escape sequence
-  // or character): the caller should call flush() when no further byte comes soon.
-  bool has_partial() const { return !pending_.empty(); }
+  // or character, an unfinished paste): the caller should call flush() when no further
+  // byte comes soon.
+  bool has_partial() const { return pasting_ || !pending_.empty(); }
+  // True inside a paste whose end mark has not come yet: the caller waits longer before
+  // flush(), as a long paste may come in pieces.
+  bool in_paste() const { return pasting_; }
 
   // Ends a partial sequence after the caller's timeout: a lone ESC is the Esc key,
-  // ESC [ and ESC O are Alt+[ and Alt+O, anything else is dropped.
+  // ESC [ and ESC O are Alt+[ and Alt+O, an unfinished paste is the text that came,
+  // anything else is dropped.
   std::vector<Event> flush();
+
+  // A paste keeps at most this many bytes (more than any text a control holds, so one cut
+  // short is refused whole); the rest of it is dropped.
+  static constexpr std::size_t kMaxPaste = std::size_t{1} << 20;
 
  private:
   // What parsing at one position gave: `consumed` bytes, and the event they made, if any.
@@ -52,11 +64,15 @@ class InputParser {
   Step parse_x10_mouse(std::size_t at);
   Step parse_sgr_mouse(std::string_view params, char final_byte, std::size_t consumed);
   Step mouse_step(int code, bool released, int x, int y, std::size_t consumed);
+  std::size_t take_paste(std::size_t at);
+  void keep_pasted(std::string_view bytes);
 
   bool utf8_;
   std::string pending_;        // the bytes of an unfinished sequence
   bool skipping_csi_ = false;  // inside an over-long control sequence: drop the rest of it
   int pressed_button_ = 0;     // the last pressed mouse button (a legacy release names none)
+  bool pasting_ = false;       // between the start and the end mark of a paste
+  std::string paste_;          // what came of it so far
 };
 
 }  // namespace qd::term

@@ -16,24 +16,28 @@
 #include <string_view>
 
 #include "platform/terminal/cp437.hpp"
+#include "platform/terminal/escape_delay.hpp"
 #include "platform/terminal/ncurses_terminal_type.hpp"
 #include "platform/terminal/terminal_style.hpp"
 
 namespace qd::term {
 namespace {
 
-// xterm mouse modes: 1000 reports presses and releases, 1002 also motion while a button
-// is held, 1006 sends the reports in the SGR form. Off in the reverse order.
-constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
-constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// xterm input modes: 1000 reports mouse presses and releases, 1002 also motion while a
+// button is held, 1006 sends the reports in the SGR form, 2004 marks pasted text (bracketed
+// paste). Off in the reverse order.
+constexpr std::string_view kInputModesOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
+constexpr std::string_view kInputModesOff = "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 // Modes a child program may have left on that would flood the input: any-motion reports.
 constexpr std::string_view kChildModesOff = "\x1b[?1003l";
-// What a crash writes: mouse off, leave the alternate screen, cursor on, attributes off.
+// What a fatal signal writes: input modes off, leave the alternate screen, cursor on,
+// attributes off.
 constexpr std::string_view kCrashReset =
-    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1049l\x1b[?25h\x1b[0m";
+    "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1049l\x1b[?25h\x1b[0m";
 
-// The wait after a lone ESC before it counts as the Esc key and not the start of a sequence.
-constexpr int kEscTimeoutMs = 25;
+// The pause inside a paste after which the text that came counts as the whole paste: a long
+// paste comes in many reads, but a lost end mark must not swallow the keys for good.
+constexpr int kPasteTimeoutMs = 2000;
 
 NcursesTerminal* g_instance = nullptr;
 
@@ -121,6 +125,7 @@ bool NcursesTerminal::start(const char* term, std::string& error) {
 
   utf8_ = is_utf8_locale();
   parser_ = InputParser(utf8_);
+  escape_wait_ms_ = escape_wait_ms(escape_delay_ms(std::getenv("ESCDELAY")));
   if (auto problem = terminal_type_problem(term, STDOUT_FILENO)) {
     error = std::move(*problem);
     return false;
@@ -149,8 +154,8 @@ bool NcursesTerminal::start(const char* term, std::string& error) {
   }
   def_prog_mode();
 
-  write_all(STDOUT_FILENO, kMouseOn);
-  undo_.emplace_back([] { write_all(STDOUT_FILENO, kMouseOff); });
+  write_all(STDOUT_FILENO, kInputModesOn);
+  undo_.emplace_back([] { write_all(STDOUT_FILENO, kInputModesOff); });
 
   crash_restore_ = std::make_unique<CrashRestore>(fd, original_, kCrashReset);
   undo_.emplace_back([this] { crash_restore_.reset(); });
@@ -280,7 +285,8 @@ void NcursesTerminal::queue(Event e) { events_.push_back(TimedEvent{e, now_ms()}
 
 void NcursesTerminal::wait_for_input() {
   pollfd fds[2] = {{tty_fd(), POLLIN, 0}, {signals_->fd(), POLLIN, 0}};
-  const int ready = poll(fds, 2, parser_.has_partial() ? kEscTimeoutMs : -1);
+  const int timeout = parser_.in_paste() ? kPasteTimeoutMs : parser_.has_partial() ? escape_wait_ms_ : -1;
+  const int ready = poll(fds, 2, timeout);
   if (ready < 0) {
     if (errno != EINTR) quit_signal_ = 0;
     return;
@@ -354,7 +360,7 @@ void NcursesTerminal::resume() {
 }
 
 void NcursesTerminal::leave_screen() {
-  write_all(STDOUT_FILENO, kMouseOff);
+  write_all(STDOUT_FILENO, kInputModesOff);
   endwin();  // leaves the alternate screen, shows the cursor, puts the shell's modes back
   tcsetattr(tty_fd(), TCSADRAIN, &original_);
 }
@@ -368,7 +374,7 @@ void NcursesTerminal::enter_screen() {
     write_all(STDOUT_FILENO, keypad_off);  // the cursor keys back in their normal mode
   }
   write_all(STDOUT_FILENO, kChildModesOff);
-  write_all(STDOUT_FILENO, kMouseOn);
+  write_all(STDOUT_FILENO, kInputModesOn);
   parser_.flush();
   clear_screen_ = true;
   repaint_ = true;

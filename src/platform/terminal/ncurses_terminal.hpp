@@ -20,8 +20,9 @@ struct screen;  // ncurses' SCREEN, kept out of this header
 namespace qd::term {
 
 // The real terminal on standard input and output, drawn through ncurses: raw mode, the
-// alternate screen, sixteen colours (or fewer), SGR mouse reports. Keys are read as bytes
-// from the terminal and decoded by InputParser. SIGWINCH becomes a ResizeEvent; SIGTERM,
+// alternate screen, sixteen colours (or fewer), SGR mouse reports, bracketed paste. Keys are
+// read as bytes from the terminal and decoded by InputParser, a sequence allowed to pause
+// for ESCDELAY. SIGWINCH becomes a ResizeEvent; SIGTERM,
 // SIGHUP and SIGINT become a QuitEvent; Ctrl+Z and SIGTSTP stop the program with the
 // terminal given back, and redraw when it continues. The terminal is given back on
 // destruction, at exit() and on a crash signal. One at a time per process.
@@ -75,6 +76,7 @@ class NcursesTerminal final : public Terminal {
   std::unique_ptr<SignalPipe> signals_;
   std::unique_ptr<CrashRestore> crash_restore_;
   InputParser parser_{true};
+  int escape_wait_ms_ = 0;  // how long a sequence may pause (from ESCDELAY)
   bool utf8_ = true;
   int colours_ = 0;
   std::array<short, 256> pairs_{};  // by ANSI foreground * 16 + background; 0 = none yet

@@ -21,6 +21,8 @@ VirtualTerminal& VirtualTerminal::type(std::string_view bytes) {
   return *this;
 }
 
+VirtualTerminal& VirtualTerminal::paste(std::string_view text) { return push(PasteEvent{std::string(text)}); }
+
 VirtualTerminal& VirtualTerminal::click(int x, int y) {
   push(MouseEvent{MouseKind::Press, 0, x, y, {}, 1});
   return push(MouseEvent{MouseKind::Release, 0, x, y, {}, 1}, 10);

@@ -21,6 +21,8 @@ class VirtualTerminal final : public Terminal {
   VirtualTerminal& key(Key k, Mods mods = {});
   VirtualTerminal& ctrl(char letter);
   VirtualTerminal& type(std::string_view bytes);
+  // A bracketed paste of `text`: one event.
+  VirtualTerminal& paste(std::string_view text);
   VirtualTerminal& click(int x, int y);
   VirtualTerminal& double_click(int x, int y);
   VirtualTerminal& drag(int from_x, int from_y, int to_x, int to_y);

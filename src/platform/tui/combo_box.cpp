@@ -4,6 +4,7 @@
 
 #include "platform/tui/application.hpp"
 #include "platform/tui/glyphs.hpp"
+#include "platform/tui/paste_text.hpp"
 #include "platform/tui/type_ahead.hpp"
 
 namespace qd::tui {
@@ -157,6 +158,17 @@ bool ComboBox::on_key(const term::KeyEvent& k) {
   if (result == LineEditor::Result::Changed) index_ = -1;
   if (result == LineEditor::Result::Refused && form()) form()->app().terminal().beep();
   return result != LineEditor::Result::Ignored;
+}
+
+bool ComboBox::on_paste(std::string_view pasted) {
+  if (open_) return true;
+  const std::string text = single_line_paste(pasted);
+  if (text.empty()) return true;
+  in_list_ = false;  // pasted text is for the edit line, even where typed letters pick entries
+  const auto result = edit_.insert(text);
+  if (result == LineEditor::Result::Changed) index_ = -1;
+  if (result == LineEditor::Result::Refused && form()) form()->app().terminal().beep();
+  return true;
 }
 
 bool ComboBox::on_mouse(const term::MouseEvent& m) {

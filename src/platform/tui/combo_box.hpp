@@ -43,6 +43,8 @@ class ComboBox final : public Control {
   void draw(Canvas& canvas, const DrawState& state) const override;
   bool on_key(const term::KeyEvent& k) override;
   bool on_mouse(const term::MouseEvent& m) override;
+  // The edit line takes the paste's first line (see single_line_paste); an open list none.
+  bool on_paste(std::string_view pasted) override;
   void on_focus_lost() override {
     open_ = false;
     in_list_ = false;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/terminal/event.hpp"
 #include "platform/tui/canvas.hpp"
@@ -45,6 +46,9 @@ class Control {
   virtual bool on_key(const term::KeyEvent&) { return false; }
   // Mouse events in the control's own coordinates (0,0 is its top-left cell).
   virtual bool on_mouse(const term::MouseEvent&) { return false; }
+  // Pasted text reaches the focused control only; true means it took the paste. A control
+  // that holds no text takes none, so a paste never acts as keys would.
+  virtual bool on_paste(std::string_view) { return false; }
   virtual void on_focus_lost() {}
   // The focus came by a move through the tab order (Tab, Shift+Tab).
   virtual void on_focus_by_tab() {}

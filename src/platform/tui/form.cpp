@@ -111,6 +111,8 @@ Control* Form::control_at(Point inner_point) const {
 bool Form::handle(const term::Event& e) {
   if (auto* k = std::get_if<term::KeyEvent>(&e)) return handle_key(*k);
   if (auto* m = std::get_if<term::MouseEvent>(&e)) return handle_mouse(*m);
+  // A paste goes to the focused control alone: it never moves the focus or presses a button.
+  if (auto* p = std::get_if<term::PasteEvent>(&e)) return focused_ && focused_->visible && focused_->on_paste(p->text);
   return false;
 }
 

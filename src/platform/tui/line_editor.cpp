@@ -30,16 +30,20 @@ void LineEditor::replace_selection(std::string_view with) {
   caret_ = anchor_ = start + with.size();
 }
 
+LineEditor::Result LineEditor::insert(std::string_view text) {
+  if (text_.size() - sel_length() + text.size() > kMaxText) return Result::Refused;
+  replace_selection(text);
+  return Result::Changed;
+}
+
 LineEditor::Result LineEditor::on_key(const term::KeyEvent& k) {
   using term::Key;
   const bool shift = k.mods.shift;
   switch (k.key) {
     case Key::Char: {
       if (k.mods.alt || k.mods.ctrl) return Result::Ignored;
-      if (text_.size() - sel_length() + 1 > kMaxText) return Result::Refused;
       const char c = static_cast<char>(k.ch);
-      replace_selection(std::string_view(&c, 1));
-      return Result::Changed;
+      return insert(std::string_view(&c, 1));
     }
     case Key::Backspace:
       if (sel_length() == 0) {

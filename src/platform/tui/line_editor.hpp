@@ -30,6 +30,9 @@ class LineEditor {
   void select_all();
 
   enum class Result { Ignored, Moved, Changed, Refused };
+  // Inserts `text` at the caret, replacing the selection: Changed, or Refused (nothing
+  // changed) when the text would pass kMaxText.
+  Result insert(std::string_view text);
   // Keys of a one-line edit field: typing replaces the selection, Backspace, Delete,
   // Left / Right / Home / End, with Shift to select.
   Result on_key(const term::KeyEvent& k);

@@ -4,6 +4,7 @@
 
 #include "platform/tui/application.hpp"
 #include "platform/tui/glyphs.hpp"
+#include "platform/tui/paste_text.hpp"
 
 namespace qd::tui {
 
@@ -135,6 +136,18 @@ bool MultiLineTextBox::replace_selection(std::string_view with) {
   return true;
 }
 
+bool MultiLineTextBox::insert_text(std::string_view text) {
+  const bool done = replace_selection(text);
+  if (!done) beep();
+  goal_column_ = column_of(caret_);
+  return done;
+}
+
+bool MultiLineTextBox::on_paste(std::string_view pasted) {
+  if (const std::string text = multi_line_paste(pasted, line_end_); !text.empty()) insert_text(text);
+  return true;
+}
+
 void MultiLineTextBox::beep() const {
   if (form()) form()->app().terminal().beep();
 }
@@ -159,11 +172,11 @@ bool MultiLineTextBox::on_key(const term::KeyEvent& k) {
   switch (k.key) {
     case Key::Char:
       if (k.mods.alt || k.mods.ctrl) return false;
-      if (!replace_selection(std::string(1, static_cast<char>(k.ch)))) beep();
-      break;
+      insert_text(std::string(1, static_cast<char>(k.ch)));
+      return true;
     case Key::Enter:
-      if (!replace_selection(line_end_)) beep();
-      break;
+      insert_text(line_end_);
+      return true;
     case Key::Backspace:
       if (sel_length() == 0) move_caret(document_.previous_stop(caret_), true);
       replace_selection({});

@@ -37,6 +37,10 @@ class MultiLineTextBox final : public Control {
   // the lines before it for context where there are any.
   void go_to_line(std::size_t line);
 
+  // Inserts `text` at the caret, replacing the selection, as one edit; refused whole with a
+  // beep (false) when the text would pass kMaxText.
+  bool insert_text(std::string_view text);
+
   // What Enter inserts: "\r\n", or "\n" for a text whose line breaks are lone LFs.
   const std::string& line_end() const { return line_end_; }
   void set_line_end(std::string_view line_end) { line_end_ = line_end; }
@@ -48,6 +52,8 @@ class MultiLineTextBox final : public Control {
   void draw(Canvas& canvas, const DrawState& state) const override;
   bool on_key(const term::KeyEvent& k) override;
   bool on_mouse(const term::MouseEvent& m) override;
+  // Each line end of the paste becomes the text's own (see multi_line_paste).
+  bool on_paste(std::string_view pasted) override;
 
  private:
   enum class Drag { None, Text, VerticalThumb, HorizontalThumb };

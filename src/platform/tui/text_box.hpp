@@ -19,12 +19,17 @@ class TextBox final : public Control {
   std::size_t sel_length() const { return editor_.sel_length(); }
   std::string selected_text() const { return editor_.selected_text(); }
   void set_sel_start(std::size_t offset) { editor_.set_sel_start(offset); }
+  // Inserts `text` at the caret, replacing the selection; refused whole with a beep (false)
+  // when it would pass kMaxText.
+  bool insert_text(std::string_view text);
 
   bool framed;
 
   void draw(Canvas& canvas, const DrawState& state) const override;
   bool on_key(const term::KeyEvent& k) override;
   bool on_mouse(const term::MouseEvent& m) override;
+  // Takes the paste's first line (see single_line_paste).
+  bool on_paste(std::string_view pasted) override;
 
  private:
   int text_row() const { return framed ? 1 : 0; }

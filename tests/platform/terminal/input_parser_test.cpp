@@ -19,6 +19,7 @@ constexpr Mods kAlt{false, false, true};
 Event k(Key key, Mods mods = {}) { return KeyEvent{key, 0, mods}; }
 Event ch(unsigned char c, Mods mods = {}) { return KeyEvent{Key::Char, c, mods}; }
 Event ctrl(char letter) { return KeyEvent{Key::CtrlChar, static_cast<std::uint8_t>(letter), kCtrl}; }
+Event paste(std::string text) { return PasteEvent{std::move(text)}; }
 Event mouse(MouseKind kind, int button, int x, int y, Mods mods = {}) {
   return MouseEvent{kind, button, x, y, mods, 1};
 }
@@ -32,6 +33,8 @@ std::string describe(const Events& events) {
     } else if (const auto* m = std::get_if<MouseEvent>(&e)) {
       out << "mouse(kind " << int(m->kind) << ", button " << m->button << ", " << m->x << "," << m->y
           << ", mods " << m->mods.shift << m->mods.ctrl << m->mods.alt << ") ";
+    } else if (const auto* p = std::get_if<PasteEvent>(&e)) {
+      out << "paste(" << p->text.size() << " bytes) ";
     } else {
       out << "other ";
     }
@@ -78,6 +81,9 @@ const std::vector<Case>& complete_cases() {
         KeyEvent{Key::CtrlChar, 'd', {false, true, true}}}},
       {"alt with a special key (ESC ESC)", "\x1b\x1b[B\x1b\x1bOA", {k(Key::Down, kAlt), k(Key::Up, kAlt)}},
       {"ESC ESC then a letter", "\x1b\x1bq", {k(Key::Esc), ch('q', kAlt)}},
+      {"Esc just before a click, a paste or an unknown sequence",
+       "\x1b\x1b[<0;1;1M\x1b\x1b[200~x\x1b[201~\x1b\x1b[99~a",
+       {k(Key::Esc), mouse(MouseKind::Press, 0, 0, 0), k(Key::Esc), paste("x"), k(Key::Esc), ch('a')}},
       {"UTF-8 to code page 437", "\xc3\xa9\xe2\x94\x82\xc2\xa0", {ch(0x82), ch(0xB3), ch(0xFF)}},
       {"UTF-8 without a byte 128-255 is dropped", "\xe2\x82\xac\xe2\x98\xba!", {ch('!')}},
       {"invalid UTF-8 is dropped", "\xff\xbf\xc0\xaf\xe0\x80\xaf\xed\xa0\x80" "a", {ch('a')}},
@@ -98,6 +104,12 @@ const std::vector<Case>& complete_cases() {
       {"malformed mouse is dropped", "\x1b[<0;1M\x1b[<0;1;1;1M\x1b[<0;1;1X\x1b[<0;999999;1M" "a", {ch('a')}},
       {"huge parameters are dropped", "\x1b[123456789A\x1b[1;123456789A" "a", {ch('a')}},
       {"a control byte breaks a sequence off", "\x1b[1;2\x01\x1b[\r", {ctrl('a'), k(Key::Enter)}},
+      {"a bracketed paste is one event of its bytes", "a\x1b[200~x\ty\r\n\x1b[B\x03\x1b[201~b",
+       {ch('a'), paste("x\ty\r\n\x1b[B\x03"), ch('b')}},
+      {"an empty paste", "\x1b[200~\x1b[201~", {paste("")}},
+      {"starts of the end mark inside a paste are text", "\x1b[200~\x1b\x1b[20\x1b[201\x1b[2011~\x1b[201~",
+       {paste("\x1b\x1b[20\x1b[201\x1b[2011~")}},
+      {"an end mark outside a paste is dropped", "\x1b[201~a", {ch('a')}},
       {"over-long sequence dropped to its end", "\x1b[" + std::string(1000, '1') + "~a", {ch('a')}},
   };
   return cases;
@@ -140,6 +152,7 @@ TEST(InputParser, PartialInputEndsAtTheTimeout) {
       {"partial SGR mouse is dropped", "\x1b[<0;12", {}},
       {"partial legacy mouse is dropped", "\x1b[M !", {}},
       {"partial UTF-8 is dropped", "\xe2\x94", {}},
+      {"an unfinished paste is the text that came", "\x1b[200~ab\x1b[20", {paste("ab\x1b[20")}},
   };
   for (const Case& c : cases) {
     InputParser parser(true);
@@ -151,6 +164,18 @@ TEST(InputParser, PartialInputEndsAtTheTimeout) {
     // Nothing of the old sequence sticks to what comes next.
     EXPECT_EQ(parser.feed("A"), Events{ch('A')}) << c.name;
   }
+}
+
+TEST(InputParser, APasteIsCutAtItsLimitAndTheKeysAfterItCome) {
+  InputParser parser(true);
+  EXPECT_TRUE(parser.feed("\x1b[200~").empty());
+  EXPECT_TRUE(parser.in_paste());
+  EXPECT_TRUE(parser.feed(std::string(InputParser::kMaxPaste + 10, 'x')).empty());
+  const Events got = parser.feed("\x1b[201~a");
+  ASSERT_EQ(got.size(), 2u) << describe(got);
+  EXPECT_EQ(std::get<PasteEvent>(got[0]).text.size(), InputParser::kMaxPaste);
+  EXPECT_EQ(got[1], ch('a'));
+  EXPECT_FALSE(parser.in_paste());
 }
 
 TEST(InputParser, EscThenKeyInOneReadIsAlt) {
