@@ -78,6 +78,12 @@ void Dirpath::Can_Dir_Sel_Cmd_Click() {
 }
 
 void Dirpath::WriteDef_Cmd_Click() {
+  // Each directory is one line of the file; a line end in a name would make a second line,
+  // which POV-Ray would read as a setting of its own.
+  if (breaks_def_line(InDir_Sel_Txt->text()) || breaks_def_line(ImDir_Sel_Txt->text())) {
+    return show_warning(app(), "A directory name holds a line end!\r\nIt cannot be a line of POVRAY.DEF.\r\n"
+                               "DEF File not written.");
+  }
   write_after_overwrite_question(app(), program_.settings_path(std::string(kDefFileName)),
                                  format_def(InDir_Sel_Txt->text(), ImDir_Sel_Txt->text()), "DEF File written!");
 }

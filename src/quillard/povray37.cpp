@@ -91,6 +91,18 @@ std::string ini_value(std::string_view path) {
   return quoted(path).value_or("\"" + std::string(path) + "\"");
 }
 
+// The directory of a library-path option line: "+l" or "-l" (either case) and the directory.
+std::optional<std::string_view> library_directory(std::string_view line) {
+  if (line.size() < 2 || (line[0] != '+' && line[0] != '-') || (line[1] != 'l' && line[1] != 'L')) {
+    return std::nullopt;
+  }
+  return line.substr(2);
+}
+
+bool library_directory_unusable(std::string_view directory) {
+  return beyond_ascii(directory) || !quoted(directory);
+}
+
 }  // namespace
 
 Povray37Command rewrite_for_povray37(std::span<const std::string> words) {
@@ -102,19 +114,34 @@ Povray37Command rewrite_for_povray37(std::span<const std::string> words) {
   return result;
 }
 
-std::string povini_text(std::string_view system_ini_path, std::string_view def_path) {
+std::string povini_text(std::string_view system_ini_path, std::span<const std::string> def_lines) {
   std::string text;
-  for (const std::string_view path : {system_ini_path, def_path}) {
-    if (!path.empty()) text += "Include_Ini=" + ini_value(path) + "\n";
+  if (!system_ini_path.empty()) text += "Include_Ini=" + ini_value(system_ini_path) + "\n";
+  for (const std::string& line : def_lines) {
+    const std::optional<std::string_view> directory = library_directory(line);
+    if (!directory) {
+      text += line + "\n";
+    } else if (!directory->empty() && !library_directory_unusable(*directory)) {
+      text += "Library_Path=" + *quoted(*directory) + "\n";
+    }
   }
   return text;
+}
+
+std::vector<std::string> unsupported_library_lines(std::span<const std::string> def_lines) {
+  std::vector<std::string> lines;
+  for (const std::string& line : def_lines) {
+    const std::optional<std::string_view> directory = library_directory(line);
+    if (directory && library_directory_unusable(*directory)) lines.push_back(line);
+  }
+  return lines;
 }
 
 std::vector<std::string> povray37_ini_candidates(std::string_view povini, std::string_view home,
                                                  std::string_view current_dir) {
   std::vector<std::string> candidates;
   if (!povini.empty()) candidates.emplace_back(povini);
-  candidates.push_back(std::string(current_dir) + "/povray.ini");
+  if (!current_dir.empty()) candidates.push_back(std::string(current_dir) + "/povray.ini");
   if (!home.empty()) candidates.push_back(std::string(home) + "/.povray/3.7/povray.ini");
   candidates.emplace_back("/etc/povray/3.7/povray.ini");
   candidates.emplace_back("/usr/local/etc/povray/3.7/povray.ini");

@@ -12,15 +12,6 @@
 
 namespace qd {
 
-namespace {
-
-std::string full_path(const std::string& path) {
-  if (path.starts_with('/')) return path;
-  return os::join_path(os::current_directory(), path);
-}
-
-}  // namespace
-
 void Ray1::Tr_Cmd_Click() {
   TraceInputs in;
   in.file_text = File_Txt->text();
@@ -45,8 +36,12 @@ void Ray1::Tr_Cmd_Click() {
   const std::span<const std::string> work_files(session.Work_File.data(), count);
   const TracePlan plan = plan_trace(in, work_files);
   if (plan.refusal) return show_warning(app(), *plan.refusal);
+  if (plan.commands.empty()) return;
+  // POV-Ray runs in the start directory and writes its pictures there.
+  if (const os::Status start = program_.start_directory_status(); !start.ok())
+    return show_warning(app(), start.reason + "\r\nNothing was traced.");
 
-  TraceRunner runner(full_path(program_.settings_path(std::string(kDefFileName))));
+  TraceRunner runner(program_.settings_path(std::string(kDefFileName)));
   if (const auto refusal = runner.refusal(plan.commands)) return show_warning(app(), *refusal);
 
   std::vector<TraceRun> runs;

@@ -74,11 +74,36 @@ std::string format_def(std::string_view include_dir, std::string_view image_dir)
   return writer.bytes();
 }
 
+bool breaks_def_line(std::string_view directory) { return directory.find_first_of("\r\n") != std::string_view::npos; }
+
+std::vector<std::string> read_def_lines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  const auto end_line = [&] {
+    const std::size_t first = line.find_first_not_of(" \t");
+    line.erase(0, first == std::string::npos ? line.size() : first);
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(std::move(line));
+    line.clear();
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      end_line();
+    } else if (c != '\0') {
+      line += c;
+    }
+  }
+  if (!line.empty()) end_line();
+  return lines;
+}
+
 DefReadResult read_def(std::string_view bytes) {
-  text::SequentialReader reader{std::string(bytes)};
+  const std::vector<std::string> lines = read_def_lines(bytes);
   DefReadResult result;
-  result.include = def_directory(reader.read_text_field());
-  result.image = def_directory(reader.read_text_field());
+  if (!lines.empty()) result.include = def_directory(lines[0]);
+  if (lines.size() > 1) result.image = def_directory(lines[1]);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qd {
 
@@ -67,9 +68,16 @@ struct DefReadResult {
 // Two library-path lines: "+l", the directory without leading blanks, one blank, CR LF.
 std::string format_def(std::string_view include_dir, std::string_view image_dir);
 
-// Reads the first two text fields (one per line as the program writes them) and drops the
-// first two characters of each (the "+l"); a missing field or a shorter one gives an empty
-// directory.
+// A directory that cannot be one line of POVRAY.DEF: its name holds a CR or an LF.
+bool breaks_def_line(std::string_view directory);
+
+// The lines of POVRAY.DEF, each read whole: a line ends at CR LF, CR or LF; blanks and tabs
+// before it and blanks after it are dropped, and so are NUL bytes. Commas and quotes are
+// part of the line, as they may be of a directory's name.
+std::vector<std::string> read_def_lines(std::string_view bytes);
+
+// Takes the first two lines and drops the first two characters of each (the "+l"); a missing
+// line or a shorter one gives an empty directory.
 DefReadResult read_def(std::string_view bytes);
 
 }  // namespace qd

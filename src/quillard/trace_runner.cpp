@@ -7,10 +7,14 @@
 
 #include "platform/os/file_service.hpp"
 #include "quillard/povray37.hpp"
+#include "quillard/settings.hpp"
 
 namespace qd {
 
 namespace {
+
+// POVRAY.DEF is two lines; a larger file is read only this far.
+constexpr std::size_t kDefReadLimit = 64 * 1024;
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -83,14 +87,19 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-TraceRunner::TraceRunner(std::string def_path) : def_path_(std::move(def_path)) {
+TraceRunner::TraceRunner(std::string def_path) {
   if (const char* comspec = std::getenv("COMSPEC"); comspec && *comspec) comspec_ = comspec;
+  if (!os::is_ordinary_file(def_path)) return;
+  const os::ReadResult def = os::read_file(def_path, kDefReadLimit);
+  def_read_ = def.status;
+  def_lines_ = read_def_lines(def.bytes);
 }
 
 std::optional<std::string> TraceRunner::refusal(const std::vector<TraceCommand>& commands) const {
   if (comspec_) return std::nullopt;
   // Every command is checked, since a work file's name may be what 3.7 cannot take.
-  std::vector<std::string> unsupported;
+  if (!def_read_.ok()) return "File not read!\r\n" + def_read_.reason + "\r\nNothing was traced.";
+  std::vector<std::string> unsupported = unsupported_library_lines(def_lines_);
   for (const TraceCommand& command : commands)
     for (const std::string& option : rewrite_for_povray37(command.words).unsupported)
       if (std::find(unsupported.begin(), unsupported.end(), option) == unsupported.end())
@@ -108,10 +117,7 @@ os::RunRequest TraceRunner::request_for(const TraceCommand& command) {
     return request;
   }
   request.argv = rewrite_for_povray37(command.words).words;
-  if (!povini_) {
-    const std::string def = os::is_ordinary_file(def_path_) ? def_path_ : std::string();
-    povini_ = std::make_unique<os::TemporaryFile>(povini_text(system_povray_ini(), def), ".ini");
-  }
+  if (!povini_) povini_ = std::make_unique<os::TemporaryFile>(povini_text(system_povray_ini(), def_lines_), ".ini");
   if (povini_->status().ok()) request.set_env.emplace_back("POVINI", povini_->path());
   return request;
 }

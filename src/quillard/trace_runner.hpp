@@ -25,13 +25,14 @@ struct TraceRun {
 // Starts the ray tracer for the commands of one TRACE. With COMSPEC set, each command line
 // goes to "$COMSPEC /C <line>". Otherwise `povray` itself starts, with no shell between, its
 // options spelt the way POV-Ray 3.7 takes them, and POVINI naming a settings file that reads
-// POV-Ray's own settings and then POVRAY.DEF, whose +l lines become library paths.
+// POV-Ray's own settings and then what POVRAY.DEF holds, whose +l lines become library paths.
 class TraceRunner {
  public:
-  // `def_path`: POVRAY.DEF, as a full path.
+  // `def_path`: POVRAY.DEF, read here once for every run of the TRACE.
   explicit TraceRunner(std::string def_path);
 
-  // The WARNING text when an option of these commands has no POV-Ray 3.7 spelling.
+  // The WARNING text when an option of these commands, or a library directory of POVRAY.DEF,
+  // has no POV-Ray 3.7 spelling, or when POVRAY.DEF is there but cannot be read.
   std::optional<std::string> refusal(const std::vector<TraceCommand>& commands) const;
 
   os::RunOutcome run(const TraceCommand& command, int terminal_fd);
@@ -40,7 +41,8 @@ class TraceRunner {
   os::RunRequest request_for(const TraceCommand& command);
 
   std::optional<std::string> comspec_;
-  std::string def_path_;
+  std::vector<std::string> def_lines_;
+  os::Status def_read_;
   std::unique_ptr<os::TemporaryFile> povini_;
 };
 

@@ -2,6 +2,7 @@
 
 The scene lies in the image directory and includes a file of the include directory; POV-Ray
 finds both only through the library paths of POVRAY.DEF, which Quillard hands it by POVINI.
+Both directories hold a blank, a comma and a ';' in their names.
 """
 import os
 import shutil
@@ -17,14 +18,17 @@ light_source { <2, 4, -3> color rgb 1 }
 sphere { 0, 1 pigment { Red } }
 """
 INCLUDE = b"#declare Red = pigment { color rgb <1, 0, 0> };\n"
+INCLUDE_DIR = "my include, v2; red"
+SCENES_DIR = "my scenes, 2; tiny"
 
 
 @unittest.skipUnless(shutil.which("povray"), "povray is not installed")
 class TraceWithPovray(unittest.TestCase):
     def start_panel(self, display):
-        self.work = work_dir(self, {"scenes/tiny.pov": SCENE, "include/red.inc": INCLUDE})
+        self.work = work_dir(self, {SCENES_DIR + "/tiny.pov": SCENE, INCLUDE_DIR + "/red.inc": INCLUDE})
         with open(os.path.join(self.work, "POVRAY.DEF"), "wb") as f:
-            f.write(b"+l%s/include \r\n+l%s/scenes \r\n" % (self.work.encode(), self.work.encode()))
+            for library in (INCLUDE_DIR, SCENES_DIR):
+                f.write(b"+l%s \r\n" % os.path.join(self.work, library).encode())
         pane = start(self, self.work)
         set_work_list(pane, 1)
         choose_item(pane, Ray1.DISPLAY, 1)     # 0 Autodetect

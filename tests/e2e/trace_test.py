@@ -99,11 +99,12 @@ class TraceWithStandIn(unittest.TestCase):
         options = ["+d43", "+ft", "+w320", "+h200", "+q9", "+p", "+a0.3", "+b"]
         self.assertEqual(self.record("argv", 1).split("\n")[:-1], ["-iCHESS.POV", "-oCHESS.tga"] + options)
         self.assertEqual(self.record("argv", 2).split("\n")[:-1], ["-iGLASS.POV", "-oGLASS.tga"] + options)
-        # POVINI: POV-Ray's own settings first, then POVRAY.DEF, whose +l lines are library paths.
-        system_ini, def_file = self.record("povini-text", 1).splitlines()
+        # POVINI: POV-Ray's own settings first, then the +l lines of POVRAY.DEF as library paths.
+        system_ini, include, images = self.record("povini-text", 1).splitlines()
         self.assertRegex(system_ini, r'^Include_Ini="/.*/povray\.ini"$')
         self.assertTrue(os.path.isfile(system_ini[len('Include_Ini="'):-1]))
-        self.assertEqual(def_file, 'Include_Ini="%s"' % os.path.join(self.work, "POVRAY.DEF"))
+        self.assertEqual(include, 'Library_Path="/usr/share/povray-3.7/include"')
+        self.assertEqual(images, 'Library_Path="%s"' % self.image_dir)
         self.assertFalse(os.path.exists(self.record("povini", 1)), "the generated settings file was left behind")
         exit_program(self, pane)
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/text/text_rules.hpp"
+#include "quillard/filepath.hpp"
 #include "quillard/ray1.hpp"
 #include "support/program_fixture.hpp"
 
@@ -51,6 +52,7 @@ constexpr Click kHelp{65, 14};
 constexpr Click kReturn{46, 18};
 constexpr Click kCancel{63, 18};
 constexpr Click kPanelBrowse{12, 10};
+constexpr Click kPanelWorkFileBrowse{22, 15};
 
 class DirpathTest : public test::ProgramTest {
  protected:
@@ -200,6 +202,48 @@ TEST_F(DirpathTest, OverwriteQuestionCancelKeepsTheFileOkReplacesIt) {
   EXPECT_EQ(dir.read("POVRAY.DEF"), "+l/inc \r\n+l \r\n");
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_NE(captured[0].find("DEF File written!"), std::string::npos);
+}
+
+TEST_F(DirpathTest, ADirectoryWithALineEndInItsNameIsRefused) {
+  const std::pair<const char*, const char*> cases[] = {{"/inc\nx", "/img"}, {"/inc", "/img\r"}, {"\r\n", ""}};
+  dir.write("POVRAY.DEF", "old");
+  for (const auto& [include, image] : cases) {
+    captured.clear();
+    form.InDir_Sel_Txt->set_text(include);
+    form.ImDir_Sel_Txt->set_text(image);
+    click(kWriteDef);
+    capture();
+    vt.key(Key::Enter);
+    run();
+    ASSERT_EQ(captured.size(), 1u) << "no overwrite question first";
+    EXPECT_NE(captured[0].find("A directory name holds a line end!"), std::string::npos) << captured[0];
+    EXPECT_NE(captured[0].find("WARNING"), std::string::npos);
+    EXPECT_EQ(dir.read("POVRAY.DEF"), "old");
+  }
+}
+
+TEST_F(DirpathTest, CommasQuotesAndSemicolonsReachThePanelWhole) {
+  const std::string include = "/inc, \"v2\"; x", image = dir.file("my 'img', 2; \"b\"");
+  mkdir(image.c_str(), 0755);
+  dir.write("my 'img', 2; \"b\"/scene.pov", "x");
+  form.InDir_Sel_Txt->set_text(include);
+  form.ImDir_Sel_Txt->set_text(image);
+  click(kWriteDef);
+  vt.key(Key::Enter);
+  click(kReturn);
+  run();
+  EXPECT_EQ(dir.read("POVRAY.DEF"), "+l" + include + " \r\n+l" + image + " \r\n");
+  Ray1* panel = program.find<Ray1>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Incl_Txt->text(), text::right(include, 15));
+  EXPECT_EQ(panel->Img_Txt->text(), text::right(image, 15));
+  click(kPanelWorkFileBrowse);  // lists the whole directory
+  run();
+  Filepath* files = program.find<Filepath>();
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(files->File1->path(), image);
+  ASSERT_EQ(files->File1->row_count(), 1);
+  EXPECT_EQ(files->File1->file_name(0), "scene.pov");
 }
 
 TEST_F(DirpathTest, CancelEmptiesBothTextsAndNothingElse) {

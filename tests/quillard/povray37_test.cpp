@@ -88,13 +88,18 @@ TEST(Povray37Rewrite, WorkedExampleCommand) {
   EXPECT_TRUE(rewrite_for_povray37(Words{}).words.empty());
 }
 
-TEST(Povini, IncludesTheSystemSettingsThenTheLibraryFile) {
-  EXPECT_EQ(povini_text("/etc/povray/3.7/povray.ini", "/home/me/POVRAY.DEF"),
-            "Include_Ini=\"/etc/povray/3.7/povray.ini\"\nInclude_Ini=\"/home/me/POVRAY.DEF\"\n");
-  EXPECT_EQ(povini_text("", "/w/POVRAY.DEF"), "Include_Ini=\"/w/POVRAY.DEF\"\n");
-  EXPECT_EQ(povini_text("/etc/povray.ini", ""), "Include_Ini=\"/etc/povray.ini\"\n");
-  EXPECT_EQ(povini_text("/my \"dir\"/povray.ini", "/it's/POVRAY.DEF"),
-            "Include_Ini='/my \"dir\"/povray.ini'\nInclude_Ini=\"/it's/POVRAY.DEF\"\n");
+TEST(Povini, IncludesTheSystemSettingsThenLibraryDirectoriesWhole) {
+  const Words def{"+l/usr/share/povray-3.7/include", "+l/my scenes, v2; \"best\"", "+l", "-L/it's",
+                  "+w320", "+l/sc\xe8nes", "+l/both \"'"};
+  EXPECT_EQ(povini_text("/etc/povray/3.7/povray.ini", def),
+            "Include_Ini=\"/etc/povray/3.7/povray.ini\"\n"
+            "Library_Path=\"/usr/share/povray-3.7/include\"\n"
+            "Library_Path='/my scenes, v2; \"best\"'\n"
+            "Library_Path=\"/it's\"\n"
+            "+w320\n");
+  EXPECT_EQ(unsupported_library_lines(def), (Words{"+l/sc\xe8nes", "+l/both \"'"}));
+  EXPECT_EQ(povini_text("", Words{"+l/inc"}), "Library_Path=\"/inc\"\n");
+  EXPECT_EQ(povini_text("/my \"dir\"/povray.ini", {}), "Include_Ini='/my \"dir\"/povray.ini'\n");
 }
 
 TEST(Povini, CandidatesInPovraysOrder) {
@@ -104,6 +109,9 @@ TEST(Povini, CandidatesInPovraysOrder) {
   EXPECT_EQ(povray37_ini_candidates("", "", "/work"),
             (Words{"/work/povray.ini", "/etc/povray/3.7/povray.ini",
                    "/usr/local/etc/povray/3.7/povray.ini"}));
+  EXPECT_EQ(povray37_ini_candidates("", "", ""),
+            (Words{"/etc/povray/3.7/povray.ini", "/usr/local/etc/povray/3.7/povray.ini"}))
+      << "no candidate made from a current directory that is gone";
 }
 
 // ---- The rules proven against the installed POV-Ray 3.7 ----
@@ -347,11 +355,18 @@ TEST_F(Povray37Live, ReadsTheFirstSettingsCandidateThatExists) {
   }
 }
 
+std::string system_povray_ini(const std::string& home, const std::string& dir) {
+  for (const std::string& candidate : povray37_ini_candidates("", home, dir))
+    if (fs::is_regular_file(candidate)) return candidate;
+  return {};
+}
+
 // The whole way from the panel to the picture: POVRAY.DEF names the include and image
-// directories, the scene is found in the image directory and includes a file of each library.
+// directories, with a blank, a comma, a ';' and quotes in their names; the scene is found in
+// the image directory and includes a file of each library.
 TEST_F(Povray37Live, TraceRendersWithTheLibraryFileAndSystemSettings) {
   const std::string root = temp_.path();
-  const std::string work = root + "/work", include = root + "/include", images = root + "/images";
+  const std::string work = root + "/work", include = root + "/my inc, v2; x", images = root + "/my \"scenes\", 2";
   for (const auto& dir : {work, include, images}) fs::create_directory(dir);
   std::ofstream(include + "/mine.inc") << "#declare Mine = Red;\n";
   std::ofstream(images + "/scene.pov") << "#version 3.7;\n#include \"colors.inc\"\n#include \"mine.inc\"\n"
@@ -359,18 +374,15 @@ TEST_F(Povray37Live, TraceRendersWithTheLibraryFileAndSystemSettings) {
                                        << "camera { location <0,0,-3> look_at 0 }\n"
                                        << "light_source { <2,4,-3> color White }\n"
                                        << "sphere { 0, 1 pigment { color Mine } }\n";
-  std::ofstream(work + "/" + std::string(kDefFileName), std::ios::binary) << format_def(include, images);
+  const std::string def = format_def(include, images);
+  std::ofstream(work + "/" + std::string(kDefFileName), std::ios::binary) << def;
 
-  std::string system_ini;
-  for (const std::string& candidate : povray37_ini_candidates("", root, work)) {
-    if (fs::is_regular_file(candidate)) {
-      system_ini = candidate;
-      break;
-    }
-  }
+  const std::string system_ini = system_povray_ini(root, work);
   ASSERT_FALSE(system_ini.empty()) << "no povray.ini found";
   const std::string povini = root + "/povini.ini";
-  std::ofstream(povini) << povini_text(system_ini, work + "/" + std::string(kDefFileName));
+  const Words def_lines = read_def_lines(def);
+  EXPECT_TRUE(unsupported_library_lines(def_lines).empty());
+  std::ofstream(povini) << povini_text(system_ini, def_lines);
 
   TraceInputs in;
   in.file_text = "scene.pov";
@@ -395,6 +407,40 @@ TEST_F(Povray37Live, TraceRendersWithTheLibraryFileAndSystemSettings) {
   run_povray(runs, root);
   EXPECT_EQ(runs[0].status, 0) << runs[0].output;
   EXPECT_TRUE(fs::exists(work + "/scene.tga")) << runs[0].output;
+}
+
+// Why each library directory is quoted, and which ones 3.7 cannot take even so: the include
+// file is found only in the quoted directory whose name is ASCII.
+TEST_F(Povray37Live, LibraryDirectoriesNeedQuotesAndAsciiNames) {
+  const std::string root = temp_.path();
+  const std::string system_ini = system_povray_ini(root, root);
+  ASSERT_FALSE(system_ini.empty()) << "no povray.ini found";
+  const struct {
+    const char* what;
+    std::string directory;
+    bool quoted;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"quoted", "/a b, c; d", true, 0, "POV-Ray finished"},
+      {"as POVRAY.DEF writes it", "/a b, c; d", false, 1, "Failed to parse INI file"},
+      {"beyond ASCII, quoted", "/sc\xc3\xa8nes", true, 1, "Cannot open include file mine.inc"},
+  };
+  std::vector<PovrayRun> runs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string dir = root + "/run" + std::to_string(i), library = dir + cases[i].directory;
+    fs::create_directories(library);
+    std::ofstream(library + "/mine.inc") << "#declare Mine = 1;\n";
+    std::ofstream(dir + "/scene.pov") << "#include \"mine.inc\"\n" << kScene;
+    const std::string setting = cases[i].quoted ? "Library_Path=\"" + library + "\"" : "+l" + library + " ";
+    std::ofstream(dir + "/povini.ini") << "Include_Ini=\"" << system_ini << "\"\n" << setting << "\n";
+    runs.push_back({{"-iscene.pov", "-oout.tga", "+ft", "+w8", "+h8", "-d"}, dir, {"POVINI=" + dir + "/povini.ini"}});
+  }
+  run_povray(runs, root);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(runs[i].status, cases[i].status) << cases[i].what << "\n" << runs[i].output;
+    EXPECT_NE(runs[i].output.find(cases[i].said), std::string::npos) << cases[i].what << "\n" << runs[i].output;
+  }
 }
 
 }  // namespace

@@ -92,14 +92,16 @@ TEST_F(TraceTest, CommandInterpreterGetsTheCommandLineByteForByte) {
 }
 
 TEST_F(TraceTest, PovrayStartsDirectlyWithOptionsForVersion37AndTheLibraryPaths) {
-  dir.write("POVRAY.DEF", "+l/usr/share/povray-3.7/include \r\n+l/scenes \r\n");
+  dir.write("POVRAY.DEF", "+l/usr/share/povray-3.7/include \r\n+l/my scenes, 2; \"x\" \r\n");
   Ray1& panel = worked_example();
   program.session.Work_Count = 1;
   trace(panel);
   const std::string log = dir.read("log");
   EXPECT_EQ(log.substr(0, log.find("POVINI=")),
             ">-iCHESS.POV<\n>-oCHESS.tga<\n>+d43<\n>+ft<\n>+w320<\n>+h200<\n>+q9<\n>+p<\n>+a0.3<\n>+b<\n");
-  EXPECT_NE(log.find("Include_Ini=\"" + dir.file("POVRAY.DEF") + "\""), std::string::npos) << log;
+  EXPECT_NE(log.find("Library_Path=\"/usr/share/povray-3.7/include\"\nLibrary_Path='/my scenes, 2; \"x\"'\n"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(panel.Tr_Cmplt_Lbl->caption, " 1");
 }
 
@@ -216,6 +218,37 @@ TEST_F(TraceTest, ANameVersion37CannotTakeInALaterWorkFileStopsTheWholeTrace) {
   trace_answering_one_box(panel);
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_NE(captured[0].find("-isc\xe8ne.pov"), std::string::npos) << captured[0];
+  EXPECT_FALSE(dir.exists("log"));
+}
+
+TEST_F(TraceTest, ALibraryDirectoryVersion37CannotTakeIsNamedBeforeAnythingRuns) {
+  dir.write("POVRAY.DEF", "+l/usr/share/povray-3.7/include \r\n+l/sc\xe8nes \r\n");
+  program.session.Work_File[0] = "A.POV";
+  program.session.Work_Count = 1;
+  Ray1& panel = program.show<Ray1>();
+  trace_answering_one_box(panel);
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].find("POV-Ray 3.7 cannot take these options:"), std::string::npos) << captured[0];
+  EXPECT_NE(captured[0].find("+l/sc\xe8nes"), std::string::npos) << captured[0];
+  EXPECT_FALSE(dir.exists("log"));
+}
+
+TEST_F(TraceTest, AStartDirectoryThatIsGoneIsNamedAndNothingRuns) {
+  const std::string start = dir.file("start");
+  mkdir(start.c_str(), 0755);
+  Quillard gone(vt, start);
+  gone.session.Work_File[0] = "A.POV";
+  gone.session.Work_Count = 1;
+  Ray1& panel = gone.show<Ray1>();
+  rmdir(start.c_str());
+  vt.then([&] { panel.Tr_Cmd_Click(); });
+  capture();
+  vt.key(Key::Enter);
+  gone.run();
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].find("Start directory " + start + ": No such file or directory"), std::string::npos)
+      << captured[0];
+  EXPECT_NE(captured[0].find("Nothing was traced."), std::string::npos) << captured[0];
   EXPECT_FALSE(dir.exists("log"));
 }
 

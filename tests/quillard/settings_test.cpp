@@ -87,6 +87,19 @@ TEST(DefFormat, TwoLibraryPathLines) {
   EXPECT_EQ(format_def("   /usr/share/povray ", ""), "+l/usr/share/povray  \r\n+l \r\n");
 }
 
+TEST(DefRead, LinesAreReadWhole) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"+l/a \r\n+l/b \r\n", {"+l/a", "+l/b"}},
+      {" \t+l/a, b  \r+l\"c\"\n\n+l/d", {"+l/a, b", "+l\"c\"", "", "+l/d"}},
+      {"x\ty\t\r\n\r\n", {"x\ty\t", ""}},
+      {"", {}},
+  };
+  for (const auto& [bytes, lines] : cases) EXPECT_EQ(read_def_lines(bytes), lines) << bytes;
+  EXPECT_TRUE(breaks_def_line("/a\nb"));
+  EXPECT_TRUE(breaks_def_line("/a\r"));
+  EXPECT_FALSE(breaks_def_line("/a, \"b\"; c"));
+}
+
 TEST(DefRead, DropsTheOptionLettersAndShowsTheLastFifteen) {
   const struct {
     const char* what;
@@ -105,7 +118,10 @@ TEST(DefRead, DropsTheOptionLettersAndShowsTheLastFifteen) {
       {"one line only", "+l/inc \r\n", "/inc", "/inc", "", ""},
       {"short lines", "+\r\nx\r\n", "", "", "", ""},
       {"empty file", "", "", "", "", ""},
-      {"NULs and LF only lines", "+l/in\0c\n\r\n+l/img"s, "/inc", "/inc", "/img", "/img"},
+      {"NULs, and LF line ends", "+l/in\0c\n+l/img\n"s, "/inc", "/inc", "/img", "/img"},
+      {"commas, quotes and ';' are part of the name", format_def("/a, \"b\"", "/my dir; 'c', d"),
+       "/a, \"b\"", "/a, \"b\"", "/my dir; 'c', d", "/my dir; 'c', d"},
+      {"lines that start or end with a quote", "+l\"/q\" \r\n\"+l/x\r\n", "\"/q\"", "\"/q\"", "l/x", "l/x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
