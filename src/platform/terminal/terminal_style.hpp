@@ -17,9 +17,18 @@ struct TerminalStyle {
   bool operator==(const TerminalStyle&) const = default;
 };
 
+// The ANSI colour a style shows as text: a bold dim colour shows bright, as xterm and the
+// Linux console show it.
+int shown_fg(const TerminalStyle& style);
+
+// The contrast below which text is hard to read (WCAG 2, level AA, normal text).
+inline constexpr double kReadableContrast = 4.5;
+
 // Sixteen colours are shown as they are. With eight, a bright background falls back to its
-// dim partner and a bright foreground becomes bold. Without colour, any background but
-// black shows in reverse video.
+// dim partner and a bright foreground becomes bold; where the folded background would leave
+// the text less readable than kReadableContrast (or than it is with sixteen colours, when
+// that is lower), the text becomes black or bright white, whichever reads better on it.
+// Without colour, any background but black shows in reverse video.
 TerminalStyle terminal_style(Colour fg, Colour bg, int colours);
 
 }  // namespace qd::term

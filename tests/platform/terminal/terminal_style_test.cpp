@@ -1,5 +1,7 @@
 #include "platform/terminal/terminal_style.hpp"
 
+#include "platform/terminal/colour_contrast.hpp"
+
 #include <gtest/gtest.h>
 
 namespace qd::term {
@@ -22,6 +24,15 @@ TEST(TerminalStyle, FallsBackWithFewerColours) {
       {0, 11, 16, {0, 14, false, false}},   // black on bright cyan
       {14, 9, 8, {3, 4, true, false}},      // yellow on bright blue: bold brown on blue
       {4, 8, 8, {1, 0, false, false}},      // red on dark grey: on black
+      // A folded background that would leave the text hard to read takes black or bright white.
+      {0, 9, 8, {7, 4, true, false}},    // black on light blue: bright white on blue
+      {0, 12, 8, {7, 1, true, false}},   // black on light red: bright white on red
+      {0, 13, 8, {7, 5, true, false}},   // black on light magenta: bright white on magenta
+      {4, 11, 8, {0, 6, false, false}},  // red on light cyan: black on cyan
+      {0, 14, 8, {0, 3, false, false}},  // black on yellow reads well on brown: kept
+      {0, 15, 8, {0, 7, false, false}},
+      {1, 9, 8, {7, 4, true, false}},    // blue on light blue would vanish on blue
+      {2, 9, 8, {2, 4, false, false}},   // green on light blue reads no worse on blue: kept
       {0, 7, 0, {-1, -1, false, true}},     // black on white: reverse
       {15, 1, 0, {-1, -1, true, true}},
       {7, 0, 0, {-1, -1, false, false}},
@@ -31,6 +42,14 @@ TEST(TerminalStyle, FallsBackWithFewerColours) {
     EXPECT_EQ(terminal_style(c.fg, c.bg, c.colours), c.want)
         << "fg " << int(c.fg) << " bg " << int(c.bg) << " colours " << c.colours;
   }
+}
+
+TEST(ColourContrast, WcagRatiosInTheXtermPalette) {
+  const struct {
+    int a, b;
+    double ratio;
+  } cases[] = {{0, 15, 21.0}, {15, 0, 21.0}, {3, 3, 1.0}, {0, 7, 16.67}, {0, 4, 2.23}, {15, 12, 4.74}};
+  for (const auto& c : cases) EXPECT_NEAR(xterm_contrast(c.a, c.b), c.ratio, 0.01) << c.a << " " << c.b;
 }
 
 }  // namespace
