@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/os/process.hpp"
 #include "platform/os/safe_write.hpp"
 #include "platform/terminal/ncurses_terminal.hpp"
 #include "quillard/ray.hpp"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   // A save beyond the file size limit then fails with EFBIG and is reported, instead of
   // killing the program.
   qd::os::ignore_file_size_signal();
+  qd::os::ignore_broken_pipe_signal();
   auto opened = qd::term::NcursesTerminal::open();
   if (!opened.terminal) {
     std::fprintf(stderr, "quillard: %s\n", opened.error.c_str());

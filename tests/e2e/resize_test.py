@@ -1,5 +1,5 @@
 """Resizing the terminal: larger keeps 80 x 25 at the top left, smaller shows a centred
-notice, back to 80 x 25 redraws exactly what was there."""
+notice that takes no input, back to 80 x 25 redraws exactly what was there."""
 import unittest
 
 from quillard_screen import Ray1, exit_program, start, wait_for_panel, work_dir
@@ -41,6 +41,21 @@ class Resize(unittest.TestCase):
         self.wait_for_screen(pane, with_box, "the help box redrawn exactly")
         pane.keys("Enter")
         self.assertEqual(wait_for_panel(pane), panel)
+        exit_program(self, pane)
+
+    def test_the_notice_takes_no_keys_and_no_clicks(self):
+        pane = start(self, work_dir(self))
+        panel = wait_for_panel(pane)
+        pane.resize(60, 20)
+        self.assert_notice(pane, 60, 20)
+        # Where Exit and Help would be, and keys that would press the focused button.
+        pane.click(*Ray1.EXIT)
+        pane.click(*Ray1.HELP)
+        pane.keys("Enter", "Space", "Tab", "Enter")
+        pane.paste(b"typed\n")
+        self.assert_notice(pane, 60, 20)
+        pane.resize(80, 25)
+        self.wait_for_screen(pane, panel, "the panel as it was")
         exit_program(self, pane)
 
 

@@ -1,8 +1,8 @@
 """Signals from outside end the program with the terminal given back, wherever it is.
 
 SIGTERM, SIGHUP and SIGINT while idle, while a message box is open and in the middle of a
-save end it with status 128 + the signal; SIGABRT and SIGSEGV give the terminal back and
-kill it by the same signal. "In the middle of a save" is made exact by a preloaded fsync that
+save end it with status 128 + the signal; every other signal whose default action ends a
+process gives the terminal back and kills it by the same signal; SIGPIPE is ignored. "In the middle of a save" is made exact by a preloaded fsync that
 holds the save's first flush until the test has sent the signal.
 """
 import os
@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from quillard_screen import Ray1, assert_terminal_given_back, read, start, work_dir
+from quillard_screen import Ray1, assert_terminal_given_back, exit_program, read, start, work_dir
 from tmux_driver import BINARY
 
 HOLD_FSYNC = r"""
@@ -106,8 +106,11 @@ class QuitSignals(unittest.TestCase):
                          ["POVRAY.DEF"] + (["QUILLARD.CFG"] if where == "save" else []))
         pane.close()
 
-    def test_crash_signals_give_the_terminal_back_and_kill_the_program(self):
-        for number in (signal.SIGABRT, signal.SIGSEGV):
+    def test_fatal_signals_give_the_terminal_back_and_kill_the_program(self):
+        fatal = (signal.SIGABRT, signal.SIGSEGV, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM,
+                 signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGSYS, signal.SIGTRAP, signal.SIGPWR,
+                 signal.SIGSTKFLT, signal.SIGIO, signal.SIGRTMIN, signal.SIGRTMAX)
+        for number in fatal:
             with self.subTest(signal=number.name):
                 work = work_dir(self)
                 report = os.path.join(work, "report.py")
@@ -119,9 +122,20 @@ class QuitSignals(unittest.TestCase):
                                           os.path.join(work, "pid"), "the program's pid")) as f:
                     os.kill(int(f.read()), number)
                 assert_terminal_given_back(self, pane, 128 + number)
+                self.assertFalse(pane.marks_pastes(), "bracketed paste is still on")
                 with open(os.path.join(work, "ended")) as f:
                     self.assertEqual(int(f.read()), -number, "the program did not die by the signal")
                 pane.close()
+
+    def test_sigpipe_is_ignored(self):
+        pane = start(self, work_dir(self))
+        pane.send_signal(signal.SIGPIPE)
+        pane.click(*Ray1.HELP)
+        pane.wait_for("Quillard Help")
+        pane.keys("Enter")
+        pane.wait_gone("Quillard Help")
+        exit_program(self, pane)
+        self.assertFalse(pane.marks_pastes(), "bracketed paste is still on after Exit")
 
 
 if __name__ == "__main__":

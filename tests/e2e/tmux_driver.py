@@ -10,6 +10,7 @@ import os
 import shlex
 import subprocess
 import tempfile
+import termios
 import time
 
 BINARY = os.environ.get("QUILLARD_BINARY", "quillard")
@@ -145,6 +146,28 @@ class Pane:
         names = list(MODE_VARIABLES)
         line = self._tmux("display-message", "-p", " ".join("#{%s}" % MODE_VARIABLES[n] for n in names)).stdout
         return dict(zip(names, (int(v) for v in line.split())))
+
+    def marks_pastes(self, timeout=5.0):
+        """Whether the pane still asks for bracketed paste, once the program has ended and
+        nothing reads the terminal: a line is pasted and what the terminal sent is read."""
+        tty = self._tmux("display-message", "-p", "#{pane_tty}").stdout.strip()
+        fd = os.open(tty, os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        try:
+            termios.tcflush(fd, termios.TCIFLUSH)
+            self._tmux("set-buffer", "-b", "e2e-probe", "probe\n")
+            self._tmux("paste-buffer", "-p", "-d", "-b", "e2e-probe")
+            data = b""
+            deadline = time.monotonic() + timeout
+            while b"probe" not in data:
+                if time.monotonic() > deadline:
+                    raise AssertionError("the pasted probe did not arrive: %r" % data)
+                try:
+                    data += os.read(fd, 256)
+                except BlockingIOError:
+                    time.sleep(0.02)
+            return b"\x1b[200~" in data
+        finally:
+            os.close(fd)
 
     def cursor(self):
         """Where the terminal's cursor stands, 0-based."""

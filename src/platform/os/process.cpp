@@ -291,6 +291,13 @@ RunOutcome run_and_wait(const RunRequest& request) {
   return outcome;
 }
 
+void ignore_broken_pipe_signal() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
 std::vector<std::string> comspec_argv(std::string_view comspec, std::string_view command_line) {
   return {std::string(comspec), "/C", std::string(command_line)};
 }

@@ -46,6 +46,11 @@ struct RunOutcome {
 // caller offers no job control for it, and a stopped child would leave the terminal to nobody.
 RunOutcome run_and_wait(const RunRequest& request);
 
+// Makes a write to a pipe whose reader has gone fail with EPIPE instead of killing the
+// process with SIGPIPE. Called once at program start; a started program gets the default
+// action back, as it gets every signal's.
+void ignore_broken_pipe_signal();
+
 // The words that run `command_line` through the command interpreter `comspec`.
 std::vector<std::string> comspec_argv(std::string_view comspec, std::string_view command_line);
 

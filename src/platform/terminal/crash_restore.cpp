@@ -7,7 +7,6 @@
 namespace qd::term {
 namespace {
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 // Set before the handlers are installed and not changed while they are.
 int g_tty_fd = -1;
@@ -29,6 +28,14 @@ void on_crash(int signal) {
 
 }  // namespace
 
+std::vector<int> fatal_signals() {
+  std::vector<int> signals = {SIGSEGV, SIGABRT, SIGBUS,    SIGFPE,  SIGILL,  SIGQUIT,   SIGTRAP, SIGSYS,
+                              SIGXCPU, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+                              SIGSTKFLT};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
 CrashRestore::CrashRestore(int tty_fd, const termios& saved, std::string_view reset) {
   g_tty_fd = tty_fd;
   g_saved = saved;
@@ -38,7 +45,7 @@ CrashRestore::CrashRestore(int tty_fd, const termios& saved, std::string_view re
   action.sa_handler = on_crash;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int signal : kCrashSignals) {
+  for (int signal : fatal_signals()) {
     struct sigaction old {};
     sigaction(signal, &action, &old);
     previous_.emplace_back(signal, old);

@@ -9,10 +9,15 @@
 
 namespace qd::term {
 
-// Gives the terminal back when the program crashes (SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
-// SIGILL): the handler sets the saved terminal modes and writes the prepared reset bytes
-// (async-signal-safe calls only), then the signal takes its default action, so the
-// process still dies by it. One at a time per process.
+// The signals whose default action ends the process and that the event loop does not take
+// itself: crashes (SIGSEGV, SIGABRT, ...), SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time
+// signals and the rest. SIGINT, SIGTERM and SIGHUP are the loop's; SIGPIPE and SIGXFSZ are
+// ignored, so that a write fails with an error instead.
+std::vector<int> fatal_signals();
+
+// Gives the terminal back when a fatal signal comes: the handler sets the saved terminal
+// modes and writes the prepared reset bytes (async-signal-safe calls only), then the signal
+// takes its default action, so the process still dies by it. One at a time per process.
 class CrashRestore {
  public:
   // `reset` is at most 256 bytes.

@@ -119,7 +119,7 @@ bool NcursesTerminal::start(const char* term, std::string& error) {
   undo_.emplace_back([this, fd] { tcsetattr(fd, TCSADRAIN, &original_); });
 
   // Caught before ncurses starts, so that it installs no handlers of its own.
-  signals_ = SignalPipe::open({SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGTSTP}, error);
+  signals_ = SignalPipe::open({SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT}, error);
   if (!signals_) return false;
   undo_.emplace_back([this] { signals_.reset(); });
 
@@ -275,6 +275,9 @@ std::optional<TimedEvent> NcursesTerminal::next_event() {
     if (!events_.empty()) {
       TimedEvent e = events_.front();
       events_.pop_front();
+      // While the notice hides the panel, no key, click or paste may reach the forms.
+      const bool input = !std::holds_alternative<ResizeEvent>(e.event) && !std::holds_alternative<QuitEvent>(e.event);
+      if (input && showing_notice_) continue;
       return e;
     }
     wait_for_input();
@@ -295,7 +298,7 @@ void NcursesTerminal::wait_for_input() {
     for (const Event& e : parser_.flush()) queue(e);
     return;
   }
-  if ((fds[1].revents & POLLIN) != 0) take_signals();
+  if ((fds[1].revents & POLLIN) != 0) take_signals(signals_->take());
   if (!quit_signal_ && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) read_input();
 }
 
@@ -317,20 +320,24 @@ void NcursesTerminal::read_input() {
   }
 }
 
-void NcursesTerminal::take_signals() {
+void NcursesTerminal::take_signals(const std::vector<int>& signals, bool continued_here) {
   bool resized = false;
   bool stop = false;
-  for (int signal : signals_->take()) {
+  bool continued = false;
+  for (int signal : signals) {
     if (signal == SIGWINCH) {
       resized = true;
     } else if (signal == SIGTSTP) {
       stop = true;
+    } else if (signal == SIGCONT) {
+      continued = !continued_here;
     } else {
       quit_signal_ = signal;
     }
   }
   if (quit_signal_) return;
   if (stop) stop_process();
+  if (continued) retake();
   if (resized) {
     update_size();
     draw();
@@ -344,6 +351,17 @@ void NcursesTerminal::stop_process() {
   }
   leave_screen();
   signals_->raise_default(SIGTSTP);  // returns when the shell continues the program
+  enter_screen();
+  // The SIGCONT that continued it has been answered by now.
+  take_signals(signals_->take(), true);
+}
+
+// Continued after a stop the program did not see coming (SIGSTOP from outside): whatever the
+// shell did to the terminal meanwhile, every mode is set and every cell drawn again. While a
+// child has the terminal it is the child's; resume() takes it back.
+void NcursesTerminal::retake() {
+  if (suspended_) return;
+  if (!left_) endwin();
   enter_screen();
 }
 
@@ -363,6 +381,7 @@ void NcursesTerminal::leave_screen() {
   write_all(STDOUT_FILENO, kInputModesOff);
   endwin();  // leaves the alternate screen, shows the cursor, puts the shell's modes back
   tcsetattr(tty_fd(), TCSADRAIN, &original_);
+  left_ = true;
 }
 
 void NcursesTerminal::enter_screen() {
@@ -375,6 +394,7 @@ void NcursesTerminal::enter_screen() {
   }
   write_all(STDOUT_FILENO, kChildModesOff);
   write_all(STDOUT_FILENO, kInputModesOn);
+  left_ = false;
   parser_.flush();
   clear_screen_ = true;
   repaint_ = true;

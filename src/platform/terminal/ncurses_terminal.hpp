@@ -22,10 +22,12 @@ namespace qd::term {
 // The real terminal on standard input and output, drawn through ncurses: raw mode, the
 // alternate screen, sixteen colours (or fewer), SGR mouse reports, bracketed paste. Keys are
 // read as bytes from the terminal and decoded by InputParser, a sequence allowed to pause
-// for ESCDELAY. SIGWINCH becomes a ResizeEvent; SIGTERM,
-// SIGHUP and SIGINT become a QuitEvent; Ctrl+Z and SIGTSTP stop the program with the
-// terminal given back, and redraw when it continues. The terminal is given back on
-// destruction, at exit() and on a crash signal. One at a time per process.
+// for ESCDELAY. SIGWINCH becomes a ResizeEvent; SIGTERM, SIGHUP and SIGINT become a
+// QuitEvent; Ctrl+Z and SIGTSTP stop the program with the terminal given back; whenever it
+// is continued (after SIGSTOP too) it takes the terminal back and redraws. While the
+// terminal is too small for the grid, a notice shows and no input reaches the caller. The
+// terminal is given back on destruction, at exit() and on every fatal signal. One at a time
+// per process.
 class NcursesTerminal final : public Terminal {
  public:
   struct Opened {
@@ -63,8 +65,10 @@ class NcursesTerminal final : public Terminal {
 
   void wait_for_input();
   void read_input();
-  void take_signals();
+  // `continued_here`: the program has just come back from its own stop.
+  void take_signals(const std::vector<int>& signals, bool continued_here = false);
   void stop_process();
+  void retake();
   void leave_screen();
   void enter_screen();
   void update_size();
@@ -91,6 +95,7 @@ class NcursesTerminal final : public Terminal {
   bool clear_screen_ = true;  // the terminal's screen is unknown: clear it first
   bool showing_notice_ = false;
   bool suspended_ = false;
+  bool left_ = false;  // curses mode was left (for a child or a stop) and not entered again
 
   std::deque<TimedEvent> events_;
   std::optional<int> quit_signal_;

@@ -57,7 +57,7 @@ class PseudoTerminal {
 }
 
 TEST(CrashRestoreDeathTest, RestoresTheTerminalAndDiesByTheSignal) {
-  for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+  for (const int signal : fatal_signals()) {
     PseudoTerminal tty;
     ASSERT_TRUE(tty.ok());
     termios saved{};
