@@ -8,7 +8,7 @@ packages=(
   libncurses-dev ncurses-term
   libgtest-dev libbenchmark-dev
   python3 tmux
-  povray povray-includes
+  povray povray-includes povray-examples
 )
 
 missing=()
