@@ -11,6 +11,26 @@ namespace {
 // line, or, when there is no blank to break at, right after the 80th character.
 constexpr std::size_t kConsoleWidth = 80;
 
+// "Parse Error: ...", "Possible Parse Error: ..." (any one word before "Error: "), and the
+// option reader's "Failed to parse command-line option" / "Failed to parse INI file".
+bool marks_an_error(std::string_view message) {
+  if (message.starts_with("Failed to parse ")) return true;
+  if (message.starts_with("Possible ")) message.remove_prefix(9);
+  const std::size_t blank = message.find(' ');
+  return blank != std::string_view::npos && blank > 0 && message.substr(blank + 1).starts_with("Error: ");
+}
+
+bool closes_a_run(std::string_view line) {
+  return line.starts_with("Fatal error in ") || line == "Render failed" || line == "Render cancelled by user";
+}
+
+// A line cut after the 80th character continues on the next, unless that starts a message of
+// its own: a line that happens to be 80 characters long ends where a word ends.
+bool begins_a_message(std::string_view line) {
+  return line.starts_with("File '") || line.starts_with("==== [") || line.starts_with("povray: ") ||
+         marks_an_error(line) || closes_a_run(line);
+}
+
 // The lines of the output with POV-Ray's wrapping undone. A CR ends a line too, as the
 // render progress is written over itself with CRs.
 std::vector<std::string> message_lines(std::string_view text) {
@@ -25,7 +45,7 @@ std::vector<std::string> message_lines(std::string_view text) {
     pos = end;
     if (pos < text.size()) pos += text.compare(pos, 2, "\r\n") == 0 ? 2 : 1;
     const bool continued = line.size() > 1 && line[0] == ' ' && line[1] != ' ';
-    if (in_message && !line.empty() && (cut_at_width || continued)) {
+    if (in_message && !line.empty() && (continued || (cut_at_width && !begins_a_message(line)))) {
       lines.back() += line;
     } else {
       lines.emplace_back(line);
@@ -64,15 +84,6 @@ Located locate(std::string_view text) {
   return {{}, 0, text};
 }
 
-// "Parse Error: ...", "Possible Parse Error: ..." (any one word before "Error: "), and the
-// option reader's "Failed to parse command-line option" / "Failed to parse INI file".
-bool marks_an_error(std::string_view message) {
-  if (message.starts_with("Failed to parse ")) return true;
-  if (message.starts_with("Possible ")) message.remove_prefix(9);
-  const std::size_t blank = message.find(' ');
-  return blank != std::string_view::npos && blank > 0 && message.substr(blank + 1).starts_with("Error: ");
-}
-
 }  // namespace
 
 std::optional<PovrayError> povray_error(std::string_view error_output) {
@@ -86,7 +97,7 @@ std::optional<PovrayError> povray_error(std::string_view error_output) {
       told.reset();
     } else if (line == "Render cancelled by user") {
       cancelled = true;
-    } else if (line.starts_with("Fatal error in ") || (line == "Render failed" && !closing)) {
+    } else if (line.starts_with("Fatal error in ") || (closes_a_run(line) && !closing)) {
       closing = PovrayError{text, {}, 0};
     } else if (const Located at = locate(line); marks_an_error(at.message)) {
       told = PovrayError{std::string(at.message), std::string(at.file), at.line};

@@ -33,6 +33,9 @@ TEST(PovrayErrorTest, TakesTheMessageThatTellsWhyFromRealOutput) {
        3},
       {"error_directive.txt", "Parse Error: Parse halted by #error directive: scene needs a camera", "ERR.POV", 3},
       {"missing_include.txt", "Parse Error: Cannot open include file nosuch.inc.", "INC.POV", 2},
+      // A wrapped line that is 80 characters long, followed by the next message.
+      {"missing_include_long_path.txt", "Parse Error: Cannot open include file nosuch.inc.",
+       "/tmp/quillard-work-abcdefgh/scenes/INC.POV", 2},
       {"missing_image.txt", "Possible Parse Error: Cannot find image file.", "/tmp/pvcap/lib/IMG.POV", 2},
       {"missing_scene.txt", "Parse Error: Cannot open input file.", "", 0},
       {"rejected_option.txt", "Failed to parse command-line option", "", 0},
