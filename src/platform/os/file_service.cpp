@@ -1,6 +1,7 @@
 #include "platform/os/file_service.hpp"
 
-#include <dirent.h>
+#include "platform/os/directory_reader.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,51 +15,14 @@ namespace {
 
 bool is_dot_name(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
-enum class EntryKind { Directory, RegularFile, Other };
-
-// The kind of a directory entry, with symbolic links followed. d_type answers for most
-// entries; only links and entries of unknown type cost a stat.
-EntryKind kind_of(int dir_fd, const dirent& entry) {
-  switch (entry.d_type) {
-    case DT_DIR: return EntryKind::Directory;
-    case DT_REG: return EntryKind::RegularFile;
-    case DT_LNK:
-    case DT_UNKNOWN: break;
-    default: return EntryKind::Other;
+ListResult list_all(const std::string& path, DirectoryReader::Kind kind) {
+  DirectoryReader reader(path, kind);
+  while (reader.read_some(SIZE_MAX)) {
   }
-  struct stat info {};
-  if (fstatat(dir_fd, entry.d_name, &info, 0) != 0) return EntryKind::Other;
-  if (S_ISDIR(info.st_mode)) return EntryKind::Directory;
-  if (S_ISREG(info.st_mode)) return EntryKind::RegularFile;
-  return EntryKind::Other;
-}
-
-ListResult list_entries(const std::string& path, EntryKind wanted) {
-  ListResult result;
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    result.status = status_from_errno(errno, path);
-    return result;
-  }
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    result.status = status_from_errno(errno, path);
-    close(fd);
-    return result;
-  }
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (entry == nullptr) {
-      if (errno != 0) result.status = status_from_errno(errno, path);
-      break;
-    }
-    if (is_dot_name(entry->d_name)) continue;
-    if (kind_of(fd, *entry) == wanted) result.names.emplace_back(entry->d_name);
-  }
-  closedir(dir);
-  // std::string compares as unsigned bytes, so this is a byte-by-byte order.
-  std::sort(result.names.begin(), result.names.end());
+  ListResult result{reader.status(), {}};
+  const NameList names = reader.take_sorted();
+  result.names.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) result.names.emplace_back(names[i]);
   return result;
 }
 
@@ -110,13 +74,9 @@ std::string current_directory() {
   }
 }
 
-ListResult list_subdirectories(const std::string& path) {
-  return list_entries(path, EntryKind::Directory);
-}
+ListResult list_subdirectories(const std::string& path) { return list_all(path, DirectoryReader::Kind::Directories); }
 
-ListResult list_ordinary_files(const std::string& path) {
-  return list_entries(path, EntryKind::RegularFile);
-}
+ListResult list_ordinary_files(const std::string& path) { return list_all(path, DirectoryReader::Kind::RegularFiles); }
 
 Status not_a_regular_file(std::string_view path) {
   Status status{EINVAL, std::string(path)};

@@ -125,11 +125,15 @@ void Application::dispatch(const term::TimedEvent& timed) {
   if (Form* a = active()) a->handle(e);
 }
 
-void Application::redraw() {
+void Application::redraw() { compose_and_present(nullptr); }
+
+void Application::redraw_with(const Form& form) { compose_and_present(is_shown(form) ? nullptr : &form); }
+
+void Application::compose_and_present(const Form* loading) {
   frame_.fill(term::Cell{' ', 7, 0});
   std::optional<term::Point> cursor;
   std::optional<term::Point> ignored;
-  const Form* top = active();
+  const Form* top = loading != nullptr ? loading : active();
   for (Form* f : shown_) {
     Canvas screen(frame_, f == top ? cursor : ignored);
     f->draw(screen, f == top);
@@ -137,6 +141,10 @@ void Application::redraw() {
   for (Form* f : modal_) {
     Canvas screen(frame_, f == top ? cursor : ignored);
     f->draw(screen, f == top);
+  }
+  if (loading != nullptr) {
+    Canvas screen(frame_, cursor);
+    loading->draw(screen, true);
   }
   terminal_->present(frame_, cursor);
 }

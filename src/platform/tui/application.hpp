@@ -71,6 +71,8 @@ class Application {
 
   // Composes the shown forms and presents them.
   void redraw();
+  // The same, with `form` on top even while it is still loading and not yet shown.
+  void redraw_with(const Form& form);
 
   // Lends the terminal to a child program while `work` runs, then takes it back and redraws.
   void lend_terminal(const std::function<void()>& work);
@@ -96,6 +98,7 @@ class Application {
   bool pending_unload(const Form& f) const;
   Form* form_at(term::Point p) const;
   void mark_clicks(term::MouseEvent& m, std::uint64_t time_ms);
+  void compose_and_present(const Form* loading);
 
   term::Terminal* terminal_;
   std::vector<std::unique_ptr<Form>> loaded_;

@@ -52,6 +52,8 @@ class Control {
   virtual void on_focus_lost() {}
   // The focus came by a move through the tab order (Tab, Shift+Tab).
   virtual void on_focus_by_tab() {}
+  // Runs once the control belongs to its form.
+  virtual void on_added() {}
 
   // A list dropped open beyond the control's rectangle, in the control's coordinates.
   virtual std::optional<Rect> popup() const { return std::nullopt; }

@@ -34,21 +34,26 @@ std::string join_parts(const std::vector<std::string>& parts, std::size_t count)
 DirListBox::DirListBox(std::string name, Rect r, Colour background, Colour foreground)
     : ListView(std::move(name), r, background, foreground) {
   const std::string here = os::current_directory();
-  set_path(here.empty() ? "/" : here);
+  parts_ = split_path(here.empty() ? "/" : here);
+  path_ = join_parts(parts_, parts_.size());
+  reset(current_row());
 }
+
+void DirListBox::on_added() { set_path(path_); }
 
 void DirListBox::set_path(const std::string& path) {
   const bool absolute = !path.empty() && path.front() == '/';
   parts_ = split_path(absolute ? path : os::join_path(os::current_directory(), path));
   path_ = join_parts(parts_, parts_.size());
-  children_ = std::move(os::list_subdirectories(path_).names);
+  children_.clear();
+  children_ = read_names(path_, os::DirectoryReader::Kind::Directories);
   reset(current_row());
 }
 
 std::string DirListBox::row_path(int index) const {
   if (index <= current_row()) return join_parts(parts_, static_cast<std::size_t>(index));
-  const std::string& child = children_[static_cast<std::size_t>(index - current_row() - 1)];
-  return parts_.empty() ? "/" + child : path_ + "/" + child;
+  const std::string_view child = children_[static_cast<std::size_t>(index - current_row() - 1)];
+  return parts_.empty() ? os::join_path("", child) : os::join_path(path_, child);
 }
 
 std::string_view DirListBox::row_name(int index) const {

@@ -15,8 +15,10 @@ namespace qd::tui {
 // it the current directory and raises on_change. The directory is read once per change.
 class DirListBox final : public ListView {
  public:
-  // Starts at the current directory of the process ("/" when the system cannot tell).
+  // Starts at the current directory of the process ("/" when the system cannot tell), read
+  // once the list belongs to its form.
   DirListBox(std::string name, Rect rect, Colour bg, Colour fg);
+  void on_added() override;
 
   // The current directory as a full POSIX path.
   const std::string& path() const { return path_; }
@@ -40,7 +42,7 @@ class DirListBox final : public ListView {
 
   std::string path_;
   std::vector<std::string> parts_;     // the names of the path below "/"
-  std::vector<std::string> children_;  // subdirectories of the current directory
+  os::NameList children_;  // subdirectories of the current directory
 };
 
 }  // namespace qd::tui

@@ -36,19 +36,20 @@ bool matches_file_pattern(std::string_view name, std::string_view pattern) {
 }
 
 FileListBox::FileListBox(std::string name, Rect r, std::string pattern, Colour background, Colour foreground)
-    : ListView(std::move(name), r, background, foreground), pattern_(std::move(pattern)) {
-  set_path(os::current_directory());
-}
+    : ListView(std::move(name), r, background, foreground), path_(os::current_directory()), pattern_(std::move(pattern)) {}
 
 void FileListBox::set_path(const std::string& path) {
   path_ = path;
-  names_ = std::move(os::list_ordinary_files(path).names);
-  std::erase_if(names_, [&](const std::string& n) { return !matches_file_pattern(n, pattern_); });
+  names_.clear();
+  if (!path.empty()) {
+    names_ = read_names(path, os::DirectoryReader::Kind::RegularFiles,
+                        [this](std::string_view n) { return matches_file_pattern(n, pattern_); });
+  }
   reset(-1);
 }
 
 std::string FileListBox::selected_name() const {
-  return highlight() < 0 ? std::string() : names_[static_cast<std::size_t>(highlight())];
+  return highlight() < 0 ? std::string() : std::string(file_name(highlight()));
 }
 
 void FileListBox::draw_row(Canvas& canvas, int index, Colour fg, Colour bg) const {

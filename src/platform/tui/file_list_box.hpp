@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/tui/list_view.hpp"
 
@@ -17,7 +16,7 @@ bool matches_file_pattern(std::string_view name, std::string_view pattern);
 // The directory is read once per change.
 class FileListBox final : public ListView {
  public:
-  // Starts at the current directory of the process.
+  // Starts empty, at the current directory of the process, which it does not read.
   FileListBox(std::string name, Rect rect, std::string pattern, Colour bg, Colour fg);
 
   const std::string& path() const { return path_; }
@@ -27,7 +26,7 @@ class FileListBox final : public ListView {
 
   int row_count() const override { return static_cast<int>(names_.size()); }
   std::string_view row_name(int index) const override { return file_name(index); }
-  const std::string& file_name(int index) const { return names_.at(static_cast<std::size_t>(index)); }
+  std::string_view file_name(int index) const { return names_[static_cast<std::size_t>(index)]; }
   // The selected file's name without a directory; empty when nothing is selected.
   std::string selected_name() const;
   int selected_index() const { return highlight(); }
@@ -39,7 +38,7 @@ class FileListBox final : public ListView {
  private:
   std::string path_;
   std::string pattern_;
-  std::vector<std::string> names_;
+  os::NameList names_;
 };
 
 }  // namespace qd::tui

@@ -16,6 +16,7 @@ Form::~Form() = default;
 void Form::adopt(std::unique_ptr<Control> c) {
   c->form_ = this;
   controls_.push_back(std::move(c));
+  controls_.back()->on_added();
 }
 
 Control* Form::find(std::string_view name) const {

@@ -1,7 +1,11 @@
 #include "platform/tui/list_view.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 
+#include "platform/tui/application.hpp"
+#include "platform/tui/form.hpp"
 #include "platform/tui/glyphs.hpp"
 #include "platform/tui/type_ahead.hpp"
 
@@ -10,7 +14,16 @@ namespace qd::tui {
 namespace {
 constexpr Colour kBarBg = 1;
 constexpr Colour kBarFg = 15;
+// Directory entries read between two looks at the clock.
+constexpr std::size_t kReadPart = 4096;
+
+std::uint64_t steady_ms() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 }  // namespace
+
+std::uint64_t (*ListView::reading_clock)() = steady_ms;
 
 ListView::ListView(std::string name, Rect r, Colour background, Colour foreground)
     : Control(std::move(name), r, background, foreground) {}
@@ -34,9 +47,31 @@ void ListView::scroll_by(int rows) {
   first_row_ = std::clamp(first_row_ + rows, 0, std::max(0, row_count() - visible_rows()));
 }
 
+os::NameList ListView::read_names(const std::string& path, os::DirectoryReader::Kind kind,
+                                  std::function<bool(std::string_view)> keep) {
+  os::DirectoryReader reader(path, kind, std::move(keep));
+  const std::uint64_t start = reading_clock();
+  std::uint64_t shown = 0;
+  while (reader.read_some(kReadPart)) {
+    const std::uint64_t now = reading_clock();
+    if (now - start < kReadingNoticeMs || (shown != 0 && now - shown < kReadingRedrawMs)) continue;
+    // Only the screen is drawn; input is not read, so typed keys stay queued in order.
+    reading_ = reader.count();
+    shown = now;
+    if (form() != nullptr) form()->app().redraw_with(*form());
+  }
+  reading_.reset();
+  return reader.take_sorted();
+}
+
 void ListView::draw(Canvas& canvas, const DrawState& state) const {
   canvas.fill({0, 0, rect.width, rect.height}, ' ', fg, bg);
   canvas.frame({0, 0, rect.width, rect.height}, fg, bg);
+  if (reading_) {
+    canvas.text(1, 1, "Reading...", fg, bg);
+    canvas.text(1, 2, std::to_string(*reading_), fg, bg);
+    return;
+  }
   const int rows = visible_rows();
   const int count = row_count();
   const int width = std::max(0, rect.width - 2);

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/os/directory_reader.hpp"
 
 #include "platform/tui/control.hpp"
 
@@ -40,11 +45,24 @@ class ListView : public Control {
   // After the rows were replaced: back to the top, with the bar on `index`.
   void reset(int index);
 
+  // Reads the names of `kind` in `path` that `keep` takes, sorted. A read that lasts longer
+  // than kReadingNoticeMs shows "Reading..." and the count so far in the list, on the form as
+  // it stands; keys typed meanwhile wait, in order, until the list is whole.
+  os::NameList read_names(const std::string& path, os::DirectoryReader::Kind kind,
+                          std::function<bool(std::string_view)> keep = {});
+
+ public:
+  static constexpr std::uint64_t kReadingNoticeMs = 200;
+  static constexpr std::uint64_t kReadingRedrawMs = 100;
+  // Milliseconds of a steady clock, for timing long reads; tests may replace it.
+  static std::uint64_t (*reading_clock)();
+
  private:
   void scroll_by(int rows);
 
   int highlight_ = -1;
   int first_row_ = 0;
+  std::optional<std::size_t> reading_;  // names found so far, while a long read is shown
 };
 
 }  // namespace qd::tui

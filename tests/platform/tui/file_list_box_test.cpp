@@ -1,6 +1,9 @@
 #include "platform/tui/file_list_box.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +42,7 @@ class Host : public Form {
 };
 
 struct FileListBoxTest : ::testing::Test {
+  std::uint64_t (*saved_clock)() = ListView::reading_clock;
   test::TempDir dir;
   term::VirtualTerminal vt;
   Application app{vt};
@@ -58,7 +62,7 @@ struct FileListBoxTest : ::testing::Test {
   }
   std::vector<std::string> names() const {
     std::vector<std::string> all;
-    for (int i = 0; i < list.row_count(); ++i) all.push_back(list.file_name(i));
+    for (int i = 0; i < list.row_count(); ++i) all.emplace_back(list.file_name(i));
     return all;
   }
 };
@@ -134,6 +138,36 @@ TEST_F(FileListBoxTest, ANewPathIsReadAfreshAndAMissingOneIsEmpty) {
     EXPECT_EQ(list.row_count(), 0) << path;
   }
   app.redraw();
+}
+
+// A read that outlasts the notice shows "Reading..." and the count (about one part of 4096
+// entries, less the dot entries) in the list while it runs;
+// keys typed meanwhile take effect afterwards, in the order typed.
+term::VirtualTerminal* g_reading_vt = nullptr;
+std::vector<std::string> g_reading_screens;
+std::uint64_t g_reading_now = 0;
+std::uint64_t slow_clock() {
+  g_reading_screens.push_back(g_reading_vt->text());
+  return g_reading_now += 250;
+}
+
+TEST_F(FileListBoxTest, ALongReadShowsItsProgressAndKeysTypedMeanwhileArriveInOrder) {
+  test::TempDir big;
+  for (int i = 0; i < 9000; ++i) big.write("f" + std::to_string(10000 + i), "");
+  g_reading_vt = &vt;
+  g_reading_screens.clear();
+  ListView::reading_clock = slow_clock;
+  vt.then([&] { list.set_path(big.path()); });
+  vt.key(Key::Down).key(Key::Down).key(Key::Down).key(Key::Up);
+  app.run();
+  ListView::reading_clock = saved_clock;
+
+  EXPECT_TRUE(std::any_of(g_reading_screens.begin(), g_reading_screens.end(), [](const std::string& s) {
+    return s.find("Reading...") != std::string::npos && s.find("409") != std::string::npos;
+  }));
+  EXPECT_EQ(list.row_count(), 9000);
+  EXPECT_EQ(list.selected_name(), "f10001");
+  EXPECT_EQ(vt.text().find("Reading..."), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "platform/os/name_list.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace qd::os {
+
+void NameList::Free::operator()(Entry* p) const { std::free(p); }
+
+NameList::NameList(NameList&& other) noexcept
+    : entries_(std::move(other.entries_)), size_(other.size_), capacity_(other.capacity_),
+      long_names_(std::move(other.long_names_)) {
+  other.size_ = other.capacity_ = 0;
+}
+
+NameList& NameList::operator=(NameList&& other) noexcept {
+  entries_ = std::move(other.entries_);
+  size_ = other.size_;
+  capacity_ = other.capacity_;
+  long_names_ = std::move(other.long_names_);
+  other.size_ = other.capacity_ = 0;
+  return *this;
+}
+
+NameList::~NameList() = default;
+
+std::string_view NameList::operator[](std::size_t index) const {
+  const Entry& e = entries_[index];
+  if (e.length <= kHead) return {e.head, e.length};
+  return {long_names_.data() + e.offset, e.length};
+}
+
+void NameList::add(std::string_view name) {
+  if (size_ == capacity_) {
+    const std::size_t grown = capacity_ == 0 ? 256 : capacity_ * 2;
+    // Large blocks are mapped memory, which realloc moves by remapping, not by copying.
+    void* p = std::realloc(entries_.get(), grown * sizeof(Entry));
+    if (p == nullptr) throw std::bad_alloc();
+    static_cast<void>(entries_.release());
+    entries_.reset(static_cast<Entry*>(p));
+    capacity_ = grown;
+  }
+  Entry& e = entries_[size_++];
+  std::memset(e.head, 0, kHead);
+  std::memcpy(e.head, name.data(), std::min(name.size(), kHead));
+  e.length = static_cast<std::uint32_t>(name.size());
+  e.offset = 0;
+  if (name.size() > kHead) {
+    e.offset = static_cast<std::uint32_t>(long_names_.size());
+    long_names_.append(name);
+  }
+}
+
+void NameList::sort() {
+  // Heads decide most comparisons without leaving the entries; names cannot hold a NUL, so
+  // zero padding sorts a shorter name before a longer one that starts with it.
+  std::sort(entries_.get(), entries_.get() + size_, [this](const Entry& a, const Entry& b) {
+    const int head = std::memcmp(a.head, b.head, kHead);
+    if (head != 0) return head < 0;
+    if (a.length <= kHead && b.length <= kHead) return false;
+    const auto view = [this](const Entry& e) {
+      return e.length <= kHead ? std::string_view(e.head, e.length)
+                               : std::string_view(long_names_.data() + e.offset, e.length);
+    };
+    return view(a) < view(b);
+  });
+}
+
+void NameList::clear() {
+  entries_.reset();
+  size_ = capacity_ = 0;
+  long_names_.clear();
+  long_names_.shrink_to_fit();
+}
+
+}  // namespace qd::os

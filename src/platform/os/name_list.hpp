@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qd::os {
+
+// A list of names made to hold millions: a name of up to 16 bytes lives in its own entry of
+// 24 bytes, a longer one in one shared buffer; entries grow in place (realloc), so a growing
+// list never needs the old and the new storage at once.
+class NameList {
+ public:
+  NameList() = default;
+  NameList(NameList&& other) noexcept;
+  NameList& operator=(NameList&& other) noexcept;
+  ~NameList();
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view operator[](std::size_t index) const;
+
+  void add(std::string_view name);
+  // Byte by byte, as unsigned bytes.
+  void sort();
+  void clear();
+
+ private:
+  static constexpr std::size_t kHead = 16;
+  // Plain bytes, so that realloc may move them.
+  struct Entry {
+    char head[kHead];  // the name's first bytes, zero-padded
+    std::uint32_t offset;  // where a longer name lies whole in long_names_
+    std::uint32_t length;
+  };
+  struct Free {
+    void operator()(Entry* p) const;
+  };
+
+  std::unique_ptr<Entry[], Free> entries_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::string long_names_;
+};
+
+}  // namespace qd::os
