@@ -80,6 +80,7 @@ struct Fault {
   std::function<void(const std::string& work, const Writer&)> prepare;
   std::function<void(os::FileOps&)> ops = nullptr;
   bool unprivileged = false;
+  bool plants = false;  // gives a link to another user, which needs root
   rlim_t size_limit = RLIM_INFINITY;
   bool full_tmpfs = false;
   std::optional<std::string> rename_to = std::nullopt;  // the editor saves under this name
@@ -104,13 +105,39 @@ std::function<void(const std::string&, const Writer&)> owned_by_nobody(mode_t di
   };
 }
 
+// The work directory made shared as /tmp is (sticky, everyone may write), with the file as a
+// link to `to`, which another user planted.
+std::function<void(const std::string&, const Writer&)> planted_link(bool to_a_file) {
+  return [=](const std::string& work, const Writer& w) {
+    chmod(work.c_str(), 01777);
+    if (to_a_file) put_file(work + "/victim", w.old_bytes, 0666);
+    symlink(to_a_file ? "victim" : "made", (work + "/" + w.file).c_str());
+    test::give_to_stranger(work + "/" + w.file);
+  };
+}
+
+// The same directory, where the link and its target are the user's own: root's, or the
+// unprivileged user's.
+std::function<void(const std::string&, const Writer&)> own_link_in_shared_directory(bool unprivileged) {
+  return [=](const std::string& work, const Writer& w) {
+    chmod(work.c_str(), 01777);
+    put_file(work + "/real", w.old_bytes, 0644);
+    symlink("real", (work + "/" + w.file).c_str());
+    if (!unprivileged) return;
+    test::give_to_unprivileged_user(work + "/real");
+    test::give_to_unprivileged_user(work + "/" + w.file);
+  };
+}
+
+const char* const kNotFollowed = "a link another user made in a shared directory is not followed";
+
 std::function<void(os::FileOps&)> fail_at(const std::string& step, int error) {
   return [=](os::FileOps& ops) {
     if (step == "write") ops.write = [=](int, const void*, std::size_t) -> ssize_t { return errno = error, -1; };
     if (step == "fsync") ops.fsync = [=](int) { return errno = error, -1; };
     // Linux closes the descriptor even when close reports an error.
     if (step == "close") ops.close = [=](int fd) { return ::close(fd), errno = error, -1; };
-    if (step == "rename") ops.rename = [=](const char*, const char*) { return errno = error, -1; };
+    if (step == "rename") ops.rename = [=](int, const char*, const char*) { return errno = error, -1; };
   };
 }
 
@@ -185,10 +212,29 @@ std::vector<Fault> faults() {
              ops.temp_suffix = [n = 0]() mutable { return n++ == 0 ? "AAAAAA" : "BBBBBB"; };
            },
        .replaced = the_file},
+      {.name = "own link in a shared directory, as root",
+       .prepare = own_link_in_shared_directory(false),
+       .replaced = [](const Writer&) { return std::string("real"); }},
+      {.name = "own link in a shared directory, unprivileged",
+       .prepare = own_link_in_shared_directory(true),
+       .unprivileged = true,
+       .replaced = [](const Writer&) { return std::string("real"); }},
       {.name = "name with a slash", .prepare = old_file, .rename_to = "sub/new.pov", .error = ENOENT},
       {.name = "name too long", .prepare = old_file, .rename_to = std::string(256, 'n'), .error = ENAMETOOLONG},
   };
   rows.insert(rows.end(), more.begin(), more.end());
+  for (const bool unprivileged : {false, true}) {
+    for (const bool to_a_file : {true, false}) {
+      rows.push_back({.name = std::string(to_a_file ? "link" : "dangling link") +
+                              " planted by another user in a shared directory, " +
+                              (unprivileged ? "unprivileged" : "as root"),
+                      .prepare = planted_link(to_a_file),
+                      .unprivileged = unprivileged,
+                      .plants = true,
+                      .error = EACCES,
+                      .reason = kNotFollowed});
+    }
+  }
   return rows;
 }
 
@@ -246,6 +292,7 @@ Outcome run_case(const Case& c, const std::string& work) {
         return std::string("skip\n") + std::strerror(errno);
       }
     }
+    if (c.fault.plants && geteuid() != 0) return "skip\nonly root can give a link to another user";
     umask(022);
     c.fault.prepare(work, c.writer);
     const Tree before = test::snapshot(work);

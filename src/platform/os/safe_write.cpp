@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <ctime>
 #include <random>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/os/file_service.hpp"
 
@@ -39,19 +41,56 @@ std::string random_suffix() {
   return suffix;
 }
 
-// The file a path finally names: links followed, the last one's target whether or not it
-// exists. `existing` tells whether there is a regular file there, whose stat is in `info`.
+// An open descriptor, closed when it goes.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+Fd open_directory(int at, const char* name) {
+  return Fd(openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The file a path finally names, as a directory held open and a name in it. `existing`
+// tells whether a regular file is there, whose stat is in `info`.
 struct Target {
   Status status;
-  std::string path;
+  Fd directory;
+  std::string name;
   bool existing = false;
   struct stat info {};
 };
 
-bool read_link(const std::string& path, std::size_t size_hint, std::string& contents) {
+// The components of a path, last first, for a walk that takes them from the back. A path
+// that ends in '/' names a directory: it ends in ".".
+void push_components(std::string_view path, std::vector<std::string>& pending) {
+  if (path.ends_with('/')) pending.emplace_back(".");
+  while (!path.empty()) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view part = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (!part.empty()) pending.emplace_back(part);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+  }
+}
+
+bool read_link_at(int dir, const std::string& name, std::size_t size_hint, std::string& contents) {
   contents.assign(size_hint + 1, '\0');
   for (;;) {
-    const ssize_t length = readlink(path.c_str(), contents.data(), contents.size());
+    const ssize_t length = readlinkat(dir, name.c_str(), contents.data(), contents.size());
     if (length < 0) return false;
     if (static_cast<std::size_t>(length) < contents.size()) {
       contents.resize(static_cast<std::size_t>(length));
@@ -61,64 +100,109 @@ bool read_link(const std::string& path, std::size_t size_hint, std::string& cont
   }
 }
 
+// The rule of fs.protected_symlinks, which the kernel may not be enforcing: in a sticky
+// directory that everyone may write to, a link is followed only when it belongs to the user
+// or to the directory's owner, so no other user can point a save at a file of their choice.
+bool may_follow(int dir, const struct stat& link) {
+  struct stat parent {};
+  if (fstat(dir, &parent) != 0) return false;
+  const bool shared = (parent.st_mode & S_ISVTX) != 0 && (parent.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == geteuid() || link.st_uid == parent.st_uid;
+}
+
+Status link_not_followed(std::string_view path) {
+  Status status{EACCES, std::string(path)};
+  status.reason.append(": Permission denied: a link another user made in a shared directory is not followed");
+  return status;
+}
+
+// Walks `path` one name at a time from directory descriptors, as the kernel resolves a path,
+// so every link on the way, in the directories as in the last name, is seen and the rule
+// above applied to it; the last link's target is the file, whether or not it exists.
 Target resolve_target(const std::string& path) {
   Target target;
-  target.path = path;
-  for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
-    if (lstat(target.path.c_str(), &target.info) != 0) {
-      if (errno != ENOENT) target.status = status_from_errno(errno, path);
-      return target;
-    }
-    if (S_ISLNK(target.info.st_mode)) {
-      std::string link;
-      if (!read_link(target.path, static_cast<std::size_t>(target.info.st_size), link)) {
-        target.status = status_from_errno(errno, path);
-        return target;
-      }
-      // A relative link is relative to the directory that holds it.
-      target.path = !link.empty() && link.front() == '/'
-                        ? link
-                        : join_path(parent_directory(target.path), link);
+  const auto fail = [&](Status status) {
+    target.status = std::move(status);
+    return std::move(target);
+  };
+  target.directory = open_directory(AT_FDCWD, path.starts_with('/') ? "/" : ".");
+  if (!target.directory.ok()) return fail(status_from_errno(errno, path));
+  std::vector<std::string> pending;
+  push_components(path, pending);
+  int hops = 0;
+  while (!pending.empty()) {
+    const std::string name = std::move(pending.back());
+    pending.pop_back();
+    const bool last = pending.empty();
+    if (name == "." || name == "..") {
+      if (last) return fail(status_from_errno(EISDIR, path));
+      if (name == ".") continue;
+      target.directory = open_directory(target.directory.get(), "..");
+      if (!target.directory.ok()) return fail(status_from_errno(errno, path));
       continue;
     }
-    if (S_ISDIR(target.info.st_mode)) {
-      target.status = status_from_errno(EISDIR, path);
-    } else if (!S_ISREG(target.info.st_mode)) {
-      target.status = not_a_regular_file(path);
-    } else {
-      target.existing = true;
+    if (name.size() > kMaxNameBytes) return fail(status_from_errno(ENAMETOOLONG, path));
+    struct stat info {};
+    if (fstatat(target.directory.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !last) return fail(status_from_errno(errno, path));
+      target.name = name;
+      return target;
     }
+    if (S_ISLNK(info.st_mode)) {
+      if (++hops > kMaxLinkHops) return fail(status_from_errno(ELOOP, path));
+      if (!may_follow(target.directory.get(), info)) return fail(link_not_followed(path));
+      std::string link;
+      if (!read_link_at(target.directory.get(), name, static_cast<std::size_t>(info.st_size), link)) {
+        return fail(status_from_errno(errno, path));
+      }
+      if (link.empty()) return fail(status_from_errno(ENOENT, path));
+      // A relative link goes on from the directory that holds it.
+      if (link.front() == '/') {
+        target.directory = open_directory(AT_FDCWD, "/");
+        if (!target.directory.ok()) return fail(status_from_errno(errno, path));
+      }
+      push_components(link, pending);
+      continue;
+    }
+    if (!last) {
+      if (!S_ISDIR(info.st_mode)) return fail(status_from_errno(ENOTDIR, path));
+      target.directory = open_directory(target.directory.get(), name.c_str());
+      if (!target.directory.ok()) return fail(status_from_errno(errno, path));
+      continue;
+    }
+    if (S_ISDIR(info.st_mode)) return fail(status_from_errno(EISDIR, path));
+    if (!S_ISREG(info.st_mode)) return fail(not_a_regular_file(path));
+    target.name = name;
+    target.existing = true;
+    target.info = info;
     return target;
   }
-  target.status = status_from_errno(ELOOP, path);
-  return target;
+  return fail(status_from_errno(ENOENT, path));
 }
 
 // The temporary file; removed again unless it has been renamed over the target.
 class TempFile {
  public:
-  TempFile() = default;
+  explicit TempFile(int directory) : directory_(directory) {}
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty() && !renamed_) unlink(path_.c_str());
+    if (!name_.empty() && !renamed_) unlinkat(directory_, name_.c_str(), 0);
   }
 
-  // Creates ".name.XXXXXX" beside `target`, never opening a file that is already there.
-  // Returns 0, or the errno of the failure.
-  int create(const std::string& target, mode_t mode, const FileOps& ops) {
-    const std::string_view name = file_name_of(target);
-    const std::string_view directory(target.data(), target.size() - name.size());
+  // Creates ".name.XXXXXX" beside the target `name`, never opening a file that is already
+  // there. Returns 0, or the errno of the failure.
+  int create(std::string_view name, mode_t mode, const FileOps& ops) {
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
       const std::string suffix = ops.temp_suffix();
       // The name is cut so the temporary name fits where the target's name fits.
       const std::size_t room = kMaxNameBytes - std::min(kMaxNameBytes, suffix.size() + 2);
-      std::string candidate(directory);
-      candidate.append(".").append(name.substr(0, room)).append(".").append(suffix);
-      fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      std::string candidate = ".";
+      candidate.append(name.substr(0, room)).append(".").append(suffix);
+      fd_ = openat(directory_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
       if (fd_ >= 0) {
-        path_ = std::move(candidate);
+        name_ = std::move(candidate);
         return 0;
       }
       if (errno != EEXIST) return errno;
@@ -127,13 +211,14 @@ class TempFile {
   }
 
   int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
+  const std::string& name() const { return name_; }
   // Hands the descriptor over to the caller, who closes it.
   int release_fd() { return std::exchange(fd_, -1); }
   void mark_renamed() { renamed_ = true; }
 
  private:
-  std::string path_;
+  int directory_;
+  std::string name_;
   int fd_ = -1;
   bool renamed_ = false;
 };
@@ -168,11 +253,10 @@ void keep_owner(int fd, const struct stat& old) {
 // Makes the rename itself durable. The target is already replaced by now and a crash can
 // only bring back the old file, never a part of the new one, so a failure here is not one
 // of the save.
-void sync_directory(const FileOps& ops, const std::string& target) {
-  const int fd = open(parent_directory(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  [[maybe_unused]] const int synced = fsync_retrying(ops, fd);
-  ::close(fd);
+void sync_directory(const FileOps& ops, int directory) {
+  const Fd fd(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.ok()) return;
+  [[maybe_unused]] const int synced = fsync_retrying(ops, fd.get());
 }
 
 }  // namespace
@@ -182,7 +266,7 @@ const FileOps& system_file_ops() {
       [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },
       [](int fd) { return ::fsync(fd); },
       [](int fd) { return ::close(fd); },
-      [](const char* from, const char* to) { return ::rename(from, to); },
+      [](int directory, const char* from, const char* to) { return ::renameat(directory, from, directory, to); },
       random_suffix,
   };
   return ops;
@@ -200,14 +284,14 @@ Status replace_file(const std::string& path, std::string_view bytes, const FileO
   if (path.empty()) return status_from_errno(ENOENT, path);
   const Target target = resolve_target(path);
   if (!target.status.ok()) return target.status;
-  if (file_name_of(target.path).empty()) return status_from_errno(EISDIR, path);
+  const int directory = target.directory.get();
   // Writing goes through a new file, so the old one's write permission is checked here.
-  if (target.existing && faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (target.existing && faccessat(directory, target.name.c_str(), W_OK, AT_EACCESS) != 0) {
     return status_from_errno(errno, path);
   }
 
-  TempFile temp;
-  if (const int error = temp.create(target.path, target.existing ? 0600 : 0666, ops)) {
+  TempFile temp(directory);
+  if (const int error = temp.create(target.name, target.existing ? 0600 : 0666, ops)) {
     return status_from_errno(error, path);
   }
   if (target.existing) {
@@ -217,11 +301,9 @@ Status replace_file(const std::string& path, std::string_view bytes, const FileO
   if (const int error = write_all(ops, temp.fd(), bytes)) return status_from_errno(error, path);
   if (const int error = fsync_retrying(ops, temp.fd())) return status_from_errno(error, path);
   if (ops.close(temp.release_fd()) != 0) return status_from_errno(errno, path);
-  if (ops.rename(temp.path().c_str(), target.path.c_str()) != 0) {
-    return status_from_errno(errno, path);
-  }
+  if (ops.rename(directory, temp.name().c_str(), target.name.c_str()) != 0) return status_from_errno(errno, path);
   temp.mark_renamed();
-  sync_directory(ops, target.path);
+  sync_directory(ops, directory);
   return {};
 }
 

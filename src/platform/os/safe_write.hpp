@@ -17,7 +17,8 @@ struct FileOps {
   std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
   std::function<int(int fd)> fsync;
   std::function<int(int fd)> close;
-  std::function<int(const char* from, const char* to)> rename;
+  // renameat within the target's directory.
+  std::function<int(int directory, const char* from, const char* to)> rename;
   // The varying part of each candidate name for the temporary file.
   std::function<std::string()> temp_suffix;
 };
@@ -44,8 +45,12 @@ class ScopedFileOps {
 // whole new content, whatever happens: the bytes go to a new file beside the target (created
 // exclusively, ".name.XXXXXX"), are flushed, and the new file is renamed over the target.
 //  - A symbolic link is followed to its final target, which is the file replaced; a dangling
-//    link creates its target. A hard link is replaced under this name only: the other names
-//    keep the old content, as rename gives the name a new file.
+//    link creates its target. Links are followed as the kernel does with
+//    fs.protected_symlinks on, whatever the system's setting: a link in a sticky directory
+//    that everyone may write to (such as /tmp) only when it belongs to the caller or to the
+//    directory's owner; otherwise the save is refused with EACCES and nothing is created.
+//    A hard link is replaced under this name only: the other names keep the old content, as
+//    rename gives the name a new file.
 //  - The target keeps its permission bits (and owner and group where the caller may set
 //    them); a new file gets 0666 less the umask.
 //  - A target that is a directory, FIFO or device, or that the caller may not write, is

@@ -55,6 +55,8 @@ inline ChildRun run_in_child(const std::function<std::string()>& work) {
 
 // The unprivileged user that permission checks are tried as.
 constexpr uid_t kNobody = 65534;
+// Another user, neither root nor nobody, who plants links in shared directories.
+constexpr uid_t kStranger = 4242;
 
 // Makes the calling process `nobody` when it is root, so that permission checks apply to it.
 // True when the process now runs unprivileged.
@@ -68,5 +70,9 @@ inline bool drop_privileges() {
 inline bool give_to_unprivileged_user(const std::string& path) {
   return geteuid() != 0 || lchown(path.c_str(), kNobody, kNobody) == 0;
 }
+
+// Gives `path` (a link itself, not its target) to kStranger; only root can. False when that
+// failed.
+inline bool give_to_stranger(const std::string& path) { return lchown(path.c_str(), kStranger, kStranger) == 0; }
 
 }  // namespace qd::test

@@ -104,6 +104,11 @@ void put_unprivileged_home(const std::string& dir, const std::string& name, mode
 
 void put_old_config(const std::string& dir) { put_file(dir, "QUILLARD.CFG", kOld); }
 
+// A sticky directory "shared" that everyone may write to, as /tmp is, owned by the caller.
+void put_shared_directory(const std::string& dir) { put_directory(dir, "shared", 01777); }
+
+const char* const kNotFollowed = "Permission denied: a link another user made in a shared directory is not followed";
+
 std::function<void(FileOps&)> fail_at(const std::string& step, int error) {
   return [step, error](FileOps& ops) {
     if (step == "write") {
@@ -114,7 +119,7 @@ std::function<void(FileOps&)> fail_at(const std::string& step, int error) {
       // Linux closes the descriptor even when close reports an error.
       ops.close = [error](int fd) { return ::close(fd), errno = error, -1; };
     } else if (step == "rename") {
-      ops.rename = [error](const char*, const char*) { return errno = error, -1; };
+      ops.rename = [error](int, const char*, const char*) { return errno = error, -1; };
     }
   };
 }
@@ -133,6 +138,7 @@ struct ReplaceCase {
   std::string target;  // as given to replace_file, from inside the directory
   std::function<void(FileOps&)> fault = nullptr;
   bool unprivileged = false;
+  bool plants = false;  // gives a link to another user, which needs root
   rlim_t size_limit = RLIM_INFINITY;
   int error = 0;
   const char* reason = nullptr;  // when it is not the system's text for `error`
@@ -225,6 +231,43 @@ std::vector<ReplaceCase> replace_cases() {
        .unprivileged = true,
        .replaced = {"home/QUILLARD.CFG"}},
 
+      // Links in a sticky directory that everyone may write to, followed as the kernel does
+      // with fs.protected_symlinks on: only the user's own or the directory owner's.
+      {.name = "follows the user's own link in a shared directory",
+       .prepare =
+           [](const std::string& dir) {
+             put_shared_directory(dir);
+             put_file(dir, "shared/real.cfg", kOld, 0644);
+             put_link(dir, "shared/QUILLARD.CFG", "real.cfg");
+             give_to_unprivileged_user(dir + "/shared/real.cfg");
+             give_to_unprivileged_user(dir + "/shared/QUILLARD.CFG");
+           },
+       .target = "shared/QUILLARD.CFG",
+       .unprivileged = true,
+       .replaced = {"shared/real.cfg"}},
+      {.name = "follows the directory owner's link in a shared directory",
+       .prepare =
+           [](const std::string& dir) {
+             put_shared_directory(dir);
+             put_file(dir, "shared/real.cfg", kOld, 0644);
+             give_to_unprivileged_user(dir + "/shared/real.cfg");
+             put_link(dir, "shared/QUILLARD.CFG", "real.cfg");
+           },
+       .target = "shared/QUILLARD.CFG",
+       .unprivileged = true,
+       .replaced = {"shared/real.cfg"}},
+      {.name = "follows another user's link where the directory is not sticky",
+       .prepare =
+           [](const std::string& dir) {
+             put_directory(dir, "open", 0777);
+             put_file(dir, "victim.cfg", kOld, 0666);
+             put_link(dir, "open/QUILLARD.CFG", "../victim.cfg");
+             qd::test::give_to_stranger(dir + "/open/QUILLARD.CFG");
+           },
+       .target = "open/QUILLARD.CFG",
+       .plants = true,
+       .replaced = {"victim.cfg"}},
+
       {.name = "fails when the write fails after part of the content",
        .prepare = put_old_config,
        .target = "QUILLARD.CFG",
@@ -286,6 +329,48 @@ std::vector<ReplaceCase> replace_cases() {
        .fault = suffixes({"AAAAAA"}),
        .error = EEXIST},
   };
+  // Another user's link in a shared directory, to a file everyone may write or to none, as
+  // the last name or on the way: refused as root and as an unprivileged user alike.
+  const struct {
+    const char* what;
+    const char* target;
+    std::function<void(const std::string&)> plant;
+  } planted[] = {
+      {"to a file", "shared/QUILLARD.CFG",
+       [](const std::string& dir) {
+         put_file(dir, "victim.cfg", kOld, 0666);
+         put_link(dir, "shared/QUILLARD.CFG", dir + "/victim.cfg");
+         qd::test::give_to_stranger(dir + "/shared/QUILLARD.CFG");
+       }},
+      {"dangling", "shared/QUILLARD.CFG",
+       [](const std::string& dir) {
+         put_link(dir, "shared/QUILLARD.CFG", "made.cfg");
+         qd::test::give_to_stranger(dir + "/shared/QUILLARD.CFG");
+       }},
+      {"to a directory on the way", "shared/dir/QUILLARD.CFG",
+       [](const std::string& dir) {
+         put_directory(dir, "sub", 0777);
+         put_file(dir, "sub/QUILLARD.CFG", kOld, 0666);
+         put_link(dir, "shared/dir", "../sub");
+         qd::test::give_to_stranger(dir + "/shared/dir");
+       }},
+  };
+  for (const bool unprivileged : {false, true}) {
+    for (const auto& row : planted) {
+      cases.push_back({.name = std::string("refuses another user's link ") + row.what + " in a shared directory as " +
+                               (unprivileged ? "an unprivileged user" : "root"),
+                       .prepare =
+                           [plant = row.plant](const std::string& dir) {
+                             put_shared_directory(dir);
+                             plant(dir);
+                           },
+                       .target = row.target,
+                       .unprivileged = unprivileged,
+                       .plants = true,
+                       .error = EACCES,
+                       .reason = kNotFollowed});
+    }
+  }
   for (const char* step : {"write", "fsync", "close", "rename"}) {
     for (const int error : {ENOSPC, EIO}) {
       cases.push_back({.name = std::string("fails at ") + step + " with " + strerrorname_np(error),
@@ -330,6 +415,7 @@ class ReplaceFileTest : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(ReplaceFileTest, LeavesTheOldOrTheWholeNewContent) {
   const ReplaceCase& row = GetParam();
+  if (row.plants && geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
   qd::test::TempDir dir;
   // The unprivileged cases must be able to reach their files.
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
@@ -383,12 +469,12 @@ TEST(ReplaceFileKilled, LeavesTheOldOrTheNewContentAtEveryStep) {
       {"before the flush", [&](FileOps& ops) { ops.fsync = [&](int) { return die(), 0; }; }, kOld},
       {"before the close", [&](FileOps& ops) { ops.close = [&](int) { return die(), 0; }; }, kOld},
       {"before the rename",
-       [&](FileOps& ops) { ops.rename = [&](const char*, const char*) { return die(), 0; }; },
+       [&](FileOps& ops) { ops.rename = [&](int, const char*, const char*) { return die(), 0; }; },
        kOld},
       {"after the rename",
        [&](FileOps& ops) {
-         ops.rename = [&](const char* from, const char* to) {
-           return ::rename(from, to), die(), 0;
+         ops.rename = [&](int dir, const char* from, const char* to) {
+           return ::renameat(dir, from, dir, to), die(), 0;
          };
        },
        kNew},
