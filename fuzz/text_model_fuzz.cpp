@@ -1,16 +1,22 @@
 // The editor's text under random edits: the editor form opens a file of any bytes, then the
 // rest of the input is a sequence of operations on its text box and its CUT, COPY, PASTE
-// and CANCEL buttons. After each operation the selection lies within the text, the caret is
-// never inside a CR LF pair, the text stays within 32767 bytes, and the rows the box draws
-// are the text's lines. Loading and saving keep the bytes of a file that uses one line end,
-// and what SAVE FILE would write at the end saves back unchanged after a reload. Then the
-// same operation bytes, read as replacements, edit the text model alone, anywhere in the
+// and CANCEL buttons, under a UTF-8 locale or the C one. After each operation the selection
+// lies within the text, the caret is never inside a CR LF pair nor (under UTF-8) inside a
+// character, no edit has split a UTF-8 character that was whole, the text stays within 32767
+// bytes, and the rows the box draws are the text's lines, one cell per character. Loading and
+// saving keep the bytes of any file, a last line without a line end gaining only the file's
+// own, and what SAVE FILE would write at the end saves back unchanged after a reload. Then
+// the same operation bytes, read as replacements, edit the text model alone, anywhere in the
 // loaded text.
 //
-// Input: two bytes giving the file's length (little-endian, taken modulo what is left), the
-// file, then the operations (one byte each, some followed by a parameter byte).
+// Input: two bytes giving the file's length (little-endian, the top bit of the second one
+// chosing the UTF-8 locale, taken modulo what is left), the file, then the operations (one
+// byte each, some followed by a parameter byte).
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <clocale>
+#include <cwchar>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +28,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
+#include "platform/text/characters.hpp"
 #include "platform/terminal/virtual_terminal.hpp"
 #include "platform/tui/canvas.hpp"
 #include "platform/tui/line_editor.hpp"
@@ -71,15 +78,13 @@ void put_file(std::string_view bytes) {
   close(fd);
 }
 
-// The text's lines as the box must show them: broken at each LF, a CR right before the LF
-// belonging to the break.
+// The text's lines as the box must show them: broken at each CR LF pair, lone LF and lone CR.
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
-  for (std::size_t lf; (lf = text.find('\n', start)) != std::string_view::npos; start = lf + 1) {
-    std::string_view line = text.substr(start, lf - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
+  for (std::size_t at; (at = text.find_first_of("\r\n", start)) != std::string_view::npos;) {
+    lines.push_back(text.substr(start, at - start));
+    start = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
   }
   lines.push_back(text.substr(start));
   return lines;
@@ -89,6 +94,18 @@ bool inside_pair(std::string_view text, std::size_t offset) {
   return offset > 0 && offset < text.size() && text[offset - 1] == '\r' && text[offset] == '\n';
 }
 
+qd::text::Characters characters() { return qd::text::Characters::of_locale(); }
+
+// The bytes 128-255 that are no part of a whole UTF-8 character: an edit that splits one
+// leaves some behind.
+std::size_t stray_bytes(std::string_view text) {
+  const qd::text::Characters chars(true);
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < text.size(); at = chars.next(text, text.size(), at))
+    if (static_cast<unsigned char>(text[at]) >= 0x80 && chars.length_at(text, text.size(), at) == 1) ++n;
+  return n;
+}
+
 void check_selection(const qd::tui::MultiLineTextBox& box, std::string_view text) {
   require(text.size() <= qd::tui::kMaxText, "the text passed 32767 bytes");
   const std::size_t start = box.sel_start();
@@ -96,9 +113,21 @@ void check_selection(const qd::tui::MultiLineTextBox& box, std::string_view text
   require(end <= text.size(), "the selection runs past the text");
   require(box.caret() == start || box.caret() == end, "the caret is not at an end of the selection");
   require(!inside_pair(text, start) && !inside_pair(text, end), "the selection splits a CR LF pair");
+  const qd::text::Characters chars = characters();
+  require(chars.start_of(text, text.size(), start) == start && chars.start_of(text, text.size(), end) == end,
+          "the selection splits a character");
 }
 
-// The rows the box draws are the text's lines from its first line and column shown.
+// What the cell of one character shows: its byte, or the character when it is one cell wide
+// and the replacement glyph when not.
+bool shows(const qd::term::Cell& cell, std::string_view character) {
+  if (character.size() == 1) return cell.character == 0 && cell.byte == static_cast<unsigned char>(character[0]);
+  const char32_t code = qd::text::decode_utf8(character).code_point;
+  return cell.character == (wcwidth(static_cast<wchar_t>(code)) == 1 ? code : U'\uFFFD');
+}
+
+// The rows the box draws are the text's lines from its first line and column shown, a
+// character to a cell.
 void check_rows(const qd::tui::MultiLineTextBox& box, std::string_view text) {
   const std::vector<std::string_view> lines = lines_of(text);
   require(box.top_line() < lines.size(), "the first line shown is past the text");
@@ -106,38 +135,38 @@ void check_rows(const qd::tui::MultiLineTextBox& box, std::string_view text) {
   std::optional<qd::term::Point> cursor;
   qd::tui::Canvas canvas(grid, cursor);
   box.draw(canvas, qd::tui::DrawState{});
-  const auto columns = static_cast<std::size_t>(box.rect.width - 3);
+  const qd::text::Characters chars = characters();
+  const int columns = box.rect.width - 3;
   for (int row = 0; row < box.rect.height - 3; ++row) {
     const std::size_t line = box.top_line() + static_cast<std::size_t>(row);
-    std::string expected;
-    if (line < lines.size()) expected = lines[line].substr(std::min(box.left_column(), lines[line].size()), columns);
-    expected.resize(columns, ' ');
-    std::string drawn(columns, ' ');
-    for (std::size_t column = 0; column < columns; ++column)
-      drawn[column] = static_cast<char>(grid.at(1 + static_cast<int>(column), 1 + row).byte);
-    require(drawn == expected, "a drawn row is not its line of the text");
+    const std::string_view bytes = line < lines.size() ? lines[line] : std::string_view();
+    std::size_t at = chars.advance(bytes, 0, bytes.size(), box.left_column());
+    for (int column = 0; column < columns; ++column) {
+      const qd::term::Cell& cell = grid.at(1 + column, 1 + row);
+      if (at >= bytes.size()) {
+        require(cell.character == 0 && cell.byte == ' ', "a cell after the end of a line is not blank");
+        continue;
+      }
+      const std::size_t length = chars.length_at(bytes, bytes.size(), at);
+      require(shows(cell, bytes.substr(at, length)), "a drawn row is not its line of the text");
+      at += length;
+    }
   }
-}
-
-// A file whose every line ends with the line end it starts with.
-bool uses_one_line_end(std::string_view bytes) {
-  const std::size_t first = bytes.find_first_of("\r\n");
-  if (first != std::string_view::npos && bytes[first] == '\n') return bytes.ends_with('\n');
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) return false;
-  return bytes.ends_with("\r\n");
 }
 
 std::string save_of(const qd::LoadedText& loaded) { return qd::save_bytes(loaded.text, loaded.line_end); }
 
-// Loading and saving unchanged gives back a file that uses one line end byte for byte, and
-// any file after its first save and load. Returns what loading made of the bytes.
+// Loading and saving unchanged gives back any file byte for byte, a last line without a line
+// end gaining the file's own (CR LF when it has none), and so does a reload of what was
+// saved. Returns what loading made of the bytes.
 qd::LoadedText check_round_trip(std::string_view bytes) {
   qd::LoadedText loaded = qd::load_text(bytes);
   require(loaded.text.size() <= qd::kMaxLoadedText, "a loaded text passed 31998 bytes");
   if (!loaded.whole()) return loaded;
   const std::string saved = save_of(loaded);
-  if (uses_one_line_end(bytes)) require(saved == bytes, "an unchanged file saved back changed");
+  const bool ends_with_line_end = !bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n');
+  require(saved == (ends_with_line_end ? std::string(bytes) : std::string(bytes) + loaded.line_end),
+          "an unchanged file saved back changed");
   const qd::LoadedText again = qd::load_text(saved);
   if (again.whole()) require(save_of(again) == saved, "saving after a reload changed the file again");
   return loaded;
@@ -154,50 +183,64 @@ class Operations {
   std::size_t at_ = 0;
 };
 
-// The text model alone under replacements anywhere, even inside a CR LF pair (which the box
-// never makes): its text and its line index stay those of the same edits made on a string.
+// The text model alone under replacements anywhere, even inside a CR LF pair or a character
+// (which the box never makes): its text and its line index stay those of the same edits made
+// on a string, and its caret stops are whole characters and pairs.
 void check_document(std::string text, Operations& ops) {
   constexpr std::size_t kMostReplacements = 64;
+  constexpr std::string_view kPieces[] = {"\r", "\n", "a", "\xC3\xB6", "\xE2\x82\xAC", "\xB6"};
+  const qd::text::Characters chars = characters();
   qd::tui::TextDocument document;
   document.assign(text);
   for (std::size_t n = 0; n < kMostReplacements && !ops.done(); ++n) {
     const std::size_t offset = ops.next() % (text.size() + 1);
     const std::size_t length = std::min<std::size_t>(ops.next() % 8, text.size() - offset);
     std::string with;
-    for (std::uint8_t k = ops.next() % 4; k > 0; --k) with += "\r\nab"[ops.next() % 4];
+    for (std::uint8_t k = ops.next() % 4; k > 0; --k) with += kPieces[ops.next() % std::size(kPieces)];
     document.replace(offset, length, with);
     text.replace(offset, length, with);
     require(document.str() == text, "the document's text differs from the same edits on a string");
-    std::size_t line = 0;
-    std::size_t start = 0;
-    for (std::size_t at = 0; at <= text.size(); ++at) {
+    const std::vector<std::string_view> lines = lines_of(text);
+    require(document.line_count() == lines.size(), "the line count is wrong");
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+      const auto start = static_cast<std::size_t>(lines[line].data() - text.data());
+      require(document.line_start(line) == start && document.line_content_end(line) == start + lines[line].size(),
+              "a line's bounds are wrong");
+    }
+    for (std::size_t at = 0, line = 0; at <= text.size(); ++at) {
+      while (line + 1 < lines.size() && static_cast<std::size_t>(lines[line + 1].data() - text.data()) <= at) ++line;
       require(document.line_of(at) == line, "the line of an offset is wrong");
       require(document.inside_line_break(at) == inside_pair(text, at), "a CR LF pair is not where it is");
-      if (at < text.size() && text[at] == '\n') {
-        const std::size_t end = at > start && text[at - 1] == '\r' ? at - 1 : at;
-        require(document.line_start(line) == start && document.line_content_end(line) == end,
-                "a line's bounds are wrong");
-        start = at + 1;
-        ++line;
-      }
     }
-    require(document.line_count() == line + 1, "the line count is wrong");
-    require(document.line_start(line) == start && document.line_content_end(line) == text.size(),
-            "the last line is wrong");
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t next = document.next_stop(at);
+      const std::size_t expected = inside_pair(text, at + 1) ? at + 2 : chars.next(text, text.size(), at);
+      require(next == expected && document.previous_stop(next) == at, "a caret stop is not a whole character");
+      at = next;
+    }
   }
 }
 
-// A byte that can be typed: the printable ones as they are, control bytes moved into letters.
-std::uint8_t typed(std::uint8_t b) { return b < 32 ? b + 64 : b == 127 ? '~' : b; }
+// A key that can be typed: the printable bytes as they are, control bytes moved into letters;
+// under UTF-8 the bytes 128-255 give whole characters, as a UTF-8 terminal sends them
+// (one cell wide, wide, combining).
+KeyEvent typed(std::uint8_t b) {
+  if (b < 128 || !characters().utf8()) return KeyEvent{Key::Char, static_cast<std::uint8_t>(b < 32 ? b + 64 : b == 127 ? '~' : b), {}};
+  constexpr std::array<std::array<std::uint8_t, 4>, 5> kCharacters{{
+      {0xC3, 0xA9, 0, 0}, {0xE2, 0x82, 0xAC, 0}, {0xF0, 0x9F, 0x98, 0x80}, {0xE4, 0xB8, 0xAD, 0}, {0xCC, 0x81, 0, 0}}};
+  const auto& c = kCharacters[b % kCharacters.size()];
+  return KeyEvent{Key::Char, c[0], {}, {c[1], c[2], c[3]}};
+}
 
-void apply(Operations& ops, qd::Filexxx& editor) {
+// Returns whether the operation was a PASTE.
+bool apply(Operations& ops, qd::Filexxx& editor) {
   qd::tui::MultiLineTextBox& box = *editor.Text1;
   constexpr std::array<Key, 8> kMoves{Key::Left, Key::Right, Key::Up,  Key::Down,
                                       Key::Home, Key::End,   Key::PageUp, Key::PageDown};
   constexpr std::array<MouseKind, 5> kMice{MouseKind::Press, MouseKind::Drag, MouseKind::Release,
                                            MouseKind::WheelUp, MouseKind::WheelDown};
   switch (ops.next() % 16) {
-    case 0: case 1: case 2: case 3: box.on_key(KeyEvent{Key::Char, typed(ops.next()), {}}); break;
+    case 0: case 1: case 2: case 3: box.on_key(typed(ops.next())); break;
     case 4: box.on_key(KeyEvent{Key::Enter, 0, {}}); break;
     case 5: box.on_key(KeyEvent{Key::Backspace, 0, {}}); break;
     case 6: box.on_key(KeyEvent{Key::Delete, 0, {}}); break;
@@ -215,7 +258,7 @@ void apply(Operations& ops, qd::Filexxx& editor) {
     }
     case 10: editor.Command1_Click(); break;  // CUT
     case 11: editor.Command2_Click(); break;  // COPY
-    case 12: case 13: editor.Command3_Click(); break;  // PASTE
+    case 12: case 13: editor.Command3_Click(); return true;  // PASTE
     case 14: {
       const std::size_t offset = ops.next() | static_cast<std::size_t>(ops.next()) << 8;
       box.set_sel_start(offset);
@@ -227,6 +270,7 @@ void apply(Operations& ops, qd::Filexxx& editor) {
       else box.on_key(KeyEvent{Key::Enter, 0, {}});
       break;
   }
+  return false;
 }
 
 }  // namespace
@@ -234,7 +278,8 @@ void apply(Operations& ops, qd::Filexxx& editor) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
-  const std::size_t file_size = (data[0] | static_cast<std::size_t>(data[1]) << 8) % (input.size() + 1);
+  std::setlocale(LC_ALL, (data[1] & 0x80) != 0 ? "C.UTF-8" : "C");
+  const std::size_t file_size = (data[0] | static_cast<std::size_t>(data[1] & 0x7F) << 8) % (input.size() + 1);
   const std::string_view file = input.substr(0, file_size);
   const qd::LoadedText loaded = check_round_trip(file);
   put_file(file);
@@ -250,10 +295,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Drawing is the costly check, so the rows are compared after every few operations.
   constexpr std::size_t kRowsEvery = 16;
   Operations ops(input.substr(file_size));
+  // Under UTF-8 only a PASTE of stray bytes may add stray bytes to the text.
+  std::size_t strays = stray_bytes(editor.Text1->text());
   for (std::size_t n = 0; n < kMostOperations && !ops.done(); ++n) {
-    apply(ops, editor);
+    const std::size_t pasted_strays = stray_bytes(program.clipboard.text());
+    const bool pasted = apply(ops, editor);
     const std::string text = editor.Text1->text();
     check_selection(*editor.Text1, text);
+    if (characters().utf8()) {
+      const std::size_t now = stray_bytes(text);
+      require(now <= strays + (pasted ? pasted_strays : 0), "an edit split a UTF-8 character that was whole");
+      strays = now;
+    }
     if (n % kRowsEvery == 0 || ops.done()) check_rows(*editor.Text1, text);
   }
   check_rows(*editor.Text1, editor.Text1->text());

@@ -7,7 +7,6 @@
 #include "platform/os/file_service.hpp"
 #include "platform/os/safe_write.hpp"
 #include "platform/text/number_text.hpp"
-#include "platform/text/sequential_file.hpp"
 #include "platform/text/text_rules.hpp"
 #include "platform/tui/input_box.hpp"
 #include "platform/tui/message_box.hpp"
@@ -26,54 +25,12 @@ namespace {
 // A line with its line end always fits a 32-bit sum with the write position.
 static_assert(kLoadReadLimit < INT32_MAX / 2);
 
-// Reads lines that end at an LF; NUL bytes are dropped, as the sequential reader drops them.
-class LfLineReader {
- public:
-  explicit LfLineReader(std::string_view bytes) : bytes_(bytes) {}
-
-  bool eof() const { return pos_ >= bytes_.size(); }
-  std::string read_line() {
-    std::string line;
-    for (; pos_ < bytes_.size() && bytes_[pos_] != '\n'; ++pos_) {
-      if (bytes_[pos_] == '\0') ++dropped_nuls_;
-      else line += bytes_[pos_];
-    }
-    if (pos_ < bytes_.size()) ++pos_;
-    return line;
-  }
-  std::size_t dropped_nuls() const { return dropped_nuls_; }
-
- private:
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-  std::size_t dropped_nuls_ = 0;
-};
-
-// Copies the lines into a buffer of blanks from write position 1 while each line with its
-// line end keeps the position plus its length below the buffer's size, then drops the
-// blanks after the last line end.
-template <class Reader>
-LoadedText load_lines(Reader reader, std::string line_end, bool more_in_file) {
-  LoadedText loaded;
-  std::string buffer(kLoadBuffer, ' ');
-  std::int32_t position = 1;
-  while (!reader.eof()) {
-    const std::string line = reader.read_line() + line_end;
-    const auto length = static_cast<std::int32_t>(line.size());
-    if (position + length >= kLoadBuffer) {
-      loaded.cut = true;
-      break;
-    }
-    buffer.replace(static_cast<std::size_t>(position - 1), line.size(), line);
-    position += length;
-    ++loaded.lines;
-  }
-  buffer.erase(buffer.find_last_not_of(' ') + 1);
-  loaded.text = std::move(buffer);
-  loaded.line_end = std::move(line_end);
-  loaded.cut = loaded.cut || more_in_file;
-  loaded.dropped_nuls = reader.dropped_nuls();
-  return loaded;
+// Where the line that starts at `start` ends with its line end: after a CR LF pair, a lone LF
+// or a lone CR; npos for a last line that has none.
+std::size_t line_end_after(std::string_view text, std::size_t start) {
+  const std::size_t at = text.find_first_of("\r\n", start);
+  if (at == std::string_view::npos) return at;
+  return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
 }
 
 std::string count_of(std::size_t n, const char* one, const char* many) {
@@ -82,28 +39,46 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-LoadedText load_text(std::string_view bytes, bool more_in_file) {
-  const std::size_t first_end = bytes.find_first_of("\r\n");
-  if (first_end != std::string_view::npos && bytes[first_end] == '\n')
-    return load_lines(LfLineReader(bytes), "\n", more_in_file);
-  return load_lines(text::SequentialReader(std::string(bytes)), "\r\n", more_in_file);
+// Copies the lines, each with its own line end, into a buffer of blanks from write position
+// 1 while each keeps the position plus its length below the buffer's size, then drops the
+// blanks after the last line end. A last line without a line end gets the file's own.
+LoadedText load_text(std::string_view text, bool more_in_file) {
+  LoadedText loaded;
+  const std::size_t first_end = line_end_after(text, 0);
+  if (first_end != std::string_view::npos) {
+    const std::size_t at = text.find_first_of("\r\n");
+    loaded.line_end = std::string(text.substr(at, first_end - at));
+  }
+  std::string buffer(kLoadBuffer, ' ');
+  std::int32_t position = 1;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = line_end_after(text, start);
+    std::string line(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) line += loaded.line_end;
+    const auto length = static_cast<std::int32_t>(line.size());
+    if (position + length >= kLoadBuffer) {
+      loaded.cut = true;
+      break;
+    }
+    buffer.replace(static_cast<std::size_t>(position - 1), line.size(), line);
+    position += length;
+    ++loaded.lines;
+    start = end == std::string_view::npos ? text.size() : end;
+  }
+  buffer.erase(buffer.find_last_not_of(' ') + 1);
+  loaded.text = std::move(buffer);
+  loaded.cut = loaded.cut || more_in_file;
+  return loaded;
 }
 
 std::string load_warning(const LoadedText& loaded) {
-  std::string text;
-  if (loaded.cut) {
-    text += "File too long for the editor!\r\n";
-    const std::string bytes = count_of(loaded.text.size(), "byte", "bytes");
-    if (loaded.lines == 0) text += "None of its lines could be loaded.\r\n";
-    else if (loaded.lines == 1) text += "Only its first line (" + bytes + ") was loaded.\r\n";
-    else text += "Only its first " + count_of(loaded.lines, "line", "lines") + " (" + bytes + ") were loaded.\r\n";
-  }
-  if (loaded.dropped_nuls > 0) {
-    text += "File holds NUL bytes!\r\n";
-    text += count_of(loaded.dropped_nuls, "NUL byte was", "NUL bytes were") + " dropped.\r\n";
-  }
-  if (!text.empty()) text += "SAVE FILE under this name asks first.";
-  return text;
+  if (!loaded.cut) return "";
+  const std::string bytes = count_of(loaded.text.size(), "byte", "bytes");
+  std::string text = "File too long for the editor!\r\n";
+  if (loaded.lines == 0) text += "None of its lines could be loaded.\r\n";
+  else if (loaded.lines == 1) text += "Only its first line (" + bytes + ") was loaded.\r\n";
+  else text += "Only its first " + count_of(loaded.lines, "line", "lines") + " (" + bytes + ") were loaded.\r\n";
+  return text + "SAVE FILE under this name asks first.";
 }
 
 std::string splice(std::string_view text, std::size_t start, std::size_t length, std::string_view with) {
@@ -117,7 +92,7 @@ std::string splice(std::string_view text, std::size_t start, std::size_t length,
 
 std::string save_bytes(std::string_view text, std::string_view line_end) {
   std::string out(text);
-  if (out.empty() || out.back() != '\n') out.append(line_end);
+  if (out.empty() || (out.back() != '\n' && out.back() != '\r')) out.append(line_end);
   return out;
 }
 

@@ -21,30 +21,27 @@ class Quillard;
 // position (from 1) plus the line with its line end stays below the buffer's size.
 inline constexpr std::int32_t kLoadBuffer = 32000;
 inline constexpr std::size_t kMaxLoadedText = 31998;
-// The most bytes of a file that loading looks at; NUL bytes, which are dropped, are the only
-// reason to look beyond the buffer's size.
+// The most bytes of a file that loading reads; a longer file is always one that was cut.
 inline constexpr std::size_t kLoadReadLimit = 1 << 20;
 
 // What loading made of a file's bytes.
 struct LoadedText {
   std::string text;
-  // The file's line end, which ends every line of the text: "\r\n", or "\n" for a file whose
-  // first line end is a lone LF.
-  std::string line_end;
+  // The file's own line end, that of its first line ("\r\n", "\n" or "\r"; "\r\n" for a
+  // file without one): what a last line without a line end gets, and what Enter inserts.
+  std::string line_end = "\r\n";
   std::size_t lines = 0;
   // Lines were dropped because the text would have passed kMaxLoadedText, or the file holds
   // more than was read.
   bool cut = false;
-  std::size_t dropped_nuls = 0;
 
-  bool whole() const { return !cut && dropped_nuls == 0; }
+  bool whole() const { return !cut; }
 };
 
-// Loads a file's bytes into the editor's text. A file whose first line end is a CR (or that
-// has none) is read as the program's sequential files are: lines end at a CR, an LF right
-// after it belongs to the line end, a lone LF stays in the line, and each line gets CR LF.
-// A file whose first line end is a lone LF is read by LF line ends and each line gets LF, so
-// it keeps its bytes. `more_in_file`: the bytes are only the start of the file.
+// Loads a file's bytes into the editor's text, keeping them: a line ends at a CR LF pair, a
+// lone LF or a lone CR, each line keeps its own line end, and only a last line without one
+// gets the file's own. Every other byte stays, NUL bytes too.
+// `more_in_file`: the bytes are only the start of the file.
 LoadedText load_text(std::string_view bytes, bool more_in_file = false);
 
 // The WARNING shown after loading a file that was not loaded whole; empty when it was.
@@ -55,7 +52,8 @@ std::string load_warning(const LoadedText& loaded);
 std::string splice(std::string_view text, std::size_t start, std::size_t length, std::string_view with);
 
 // The bytes SAVE FILE writes: the text, and `line_end` after it unless the text already ends
-// with a line end, so that loading and saving an unchanged file gives back the same bytes.
+// with a line end (an LF or a CR), so that loading and saving an unchanged file gives back
+// the same bytes.
 std::string save_bytes(std::string_view text, std::string_view line_end);
 
 // The caption a RENAME answer gives: without leading and trailing blanks, its case kept (on

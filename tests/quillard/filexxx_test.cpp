@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "quillard/filepath.hpp"
 #include "quillard/ray1.hpp"
+#include "support/locale_scope.hpp"
 #include "support/program_fixture.hpp"
 
 namespace qd {
@@ -13,6 +15,7 @@ namespace {
 
 using term::Key;
 using term::KeyEvent;
+using term::Mods;
 
 std::string line_of(char c, std::size_t length, std::string_view line_end = "\r\n") {
   return std::string(length, c) + std::string(line_end);
@@ -53,11 +56,13 @@ TEST(FilexxxLoadRule, LineEndsBlanksAndNuls) {
       {"\r\n", "\r\n", "\r\n", 0},
       {"a\r\nb", "a\r\nb\r\n", "\r\n", 0},
       {"ab  ", "ab  \r\n", "\r\n", 0},  // blanks at the end of the last line stay
-      {"a\r\nb\nc\r\n", "a\r\nb\nc\r\n", "\r\n", 0},  // a lone LF stays in its line
-      {"a\rb\nc", "a\r\nb\nc\r\n", "\r\n", 0},        // the first line end is a CR: read by CRs
+      {"a\r\nb\nc\r\n", "a\r\nb\nc\r\n", "\r\n", 0},  // every line keeps its own line end
+      {"a\rb\nc", "a\rb\nc\r", "\r", 0},              // the last line gets the first line's
       {"a\nb\n", "a\nb\n", "\n", 0},
-      {"a\nb\r\nc", "a\nb\r\nc\n", "\n", 0},  // the first line end is an LF: read by LFs
+      {"a\nb\r\nc", "a\nb\r\nc\n", "\n", 0},
       {"a\nb", "a\nb\n", "\n", 0},
+      {"a\rb\r", "a\rb\r", "\r", 0},
+      {"\r\r\n\n\r", "\r\r\n\n\r", "\r", 0},
   };
   for (const auto& c : cases) {
     const LoadedText loaded = load_text(c.file);
@@ -65,13 +70,9 @@ TEST(FilexxxLoadRule, LineEndsBlanksAndNuls) {
     EXPECT_EQ(loaded.line_end, c.line_end) << c.file;
     EXPECT_TRUE(loaded.whole()) << c.file;
   }
-  const LoadedText with_nuls = load_text(std::string("a\0b\r\nc\0\0\r\n", 10));
-  EXPECT_EQ(with_nuls.text, "ab\r\nc\r\n");
-  EXPECT_EQ(with_nuls.dropped_nuls, 3u);
-  EXPECT_FALSE(with_nuls.cut);
-  const LoadedText lf_nuls = load_text(std::string("a\nb\0\n", 5));
-  EXPECT_EQ(lf_nuls.text, "a\nb\n");
-  EXPECT_EQ(lf_nuls.dropped_nuls, 1u);
+  const std::string nuls("a\0b\r\nc\0\0\r\n", 10);
+  EXPECT_EQ(load_text(nuls).text, nuls) << "NUL bytes are kept";
+  EXPECT_TRUE(load_text(nuls).whole());
   EXPECT_TRUE(load_text("a\r\n", true).cut) << "a file longer than what was read is not whole";
 }
 
@@ -86,10 +87,9 @@ TEST(FilexxxLoadRule, WarningSaysWhatWasKept) {
             "SAVE FILE under this name asks first.");
   loaded.lines = 0;
   loaded.text.clear();
-  loaded.dropped_nuls = 1;
   EXPECT_EQ(load_warning(loaded),
             "File too long for the editor!\r\nNone of its lines could be loaded.\r\n"
-            "File holds NUL bytes!\r\n1 NUL byte was dropped.\r\nSAVE FILE under this name asks first.");
+            "SAVE FILE under this name asks first.");
 }
 
 TEST(FilexxxSave, AddsTheLineEndOnlyWhenTheTextLacksOne) {
@@ -98,7 +98,8 @@ TEST(FilexxxSave, AddsTheLineEndOnlyWhenTheTextLacksOne) {
   EXPECT_EQ(save_bytes("a\nb\n", "\n"), "a\nb\n");
   EXPECT_EQ(save_bytes("a\nb", "\n"), "a\nb\n");
   EXPECT_EQ(save_bytes("", "\r\n"), "\r\n");
-  EXPECT_EQ(save_bytes("a\r", "\r\n"), "a\r\r\n");
+  EXPECT_EQ(save_bytes("a\r", "\r\n"), "a\r");
+  EXPECT_EQ(save_bytes("a\rb", "\r"), "a\rb\r");
 }
 
 TEST(FilexxxRename, TrimsBlanksAndKeepsTheCase) {
@@ -207,6 +208,61 @@ TEST_F(FilexxxTest, CutCopyPasteArithmeticAndCaret) {
   }
 }
 
+// Editing over multi-byte characters, each case on a fresh file and saved: what is on disk.
+// Text1's cells start at (2, 8): a in column 2, \u00F6 in 3, b in 4.
+TEST_F(FilexxxTest, EditsTakeWholeUtf8Characters) {
+  constexpr Mods kShift{true, false, false};
+  const std::string kFile = "a\xC3\xB6" "b\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(Filexxx&)> edit;
+    std::string saved;
+    std::string file = "a\xC3\xB6" "b\r\n";
+    bool utf8 = true;
+  } cases[] = {
+      {"Right twice steps over \u00F6", [&](Filexxx&) { vt.key(Key::Right).key(Key::Right).type("|"); },
+       "a\xC3\xB6|b\r\n"},
+      {"Left from b steps over \u00F6", [&](Filexxx&) { vt.key(Key::End).key(Key::Left).key(Key::Left).type("|"); },
+       "a|\xC3\xB6" "b\r\n"},
+      {"Backspace after \u00F6 takes both bytes", [&](Filexxx&) { vt.key(Key::Right).key(Key::Right).key(Key::Backspace); },
+       "ab\r\n"},
+      {"Delete at \u00F6 takes both bytes", [&](Filexxx&) { vt.key(Key::Right).key(Key::Delete); }, "ab\r\n"},
+      {"typed \u00E9 is stored as its UTF-8 bytes", [&](Filexxx&) { vt.type("\xC3\xA9"); }, "\xC3\xA9" "a\xC3\xB6" "b\r\n"},
+      {"Shift+Right over \u00F6, CUT, PASTE at the end",
+       [&](Filexxx&) { vt.key(Key::Right).key(Key::Right, kShift).click(kCut, kButtonRow).key(Key::End).click(kPaste, kButtonRow); },
+       "ab\xC3\xB6\r\n"},
+      {"PASTE of UTF-8 text",
+       [&](Filexxx&) {
+         program.clipboard.set_text("\xE2\x82\xAC\xC3\xBC");
+         vt.key(Key::Right).click(kPaste, kButtonRow);
+       },
+       "a\xE2\x82\xAC\xC3\xBC\xC3\xB6" "b\r\n"},
+      {"a mouse selection from the cell of \u00F6", [&](Filexxx&) { vt.drag(3, 8, 4, 8).type("|"); }, "a|b\r\n"},
+      {"a selection start inside \u00F6 goes to its start",
+       [&](Filexxx& editor) {
+         editor.Text1->set_sel_start(2);
+         vt.key(Key::Right, kShift).type("|");
+       },
+       "a|b\r\n"},
+      {"a Latin-1 byte is one character", [&](Filexxx&) { vt.key(Key::Right).key(Key::Delete); }, "ab\r\n",
+       "a\xF6" "b\r\n"},
+      {"without UTF-8 each byte is one", [&](Filexxx&) { vt.key(Key::Right).key(Key::Delete); }, "a\xB6" "b\r\n",
+       kFile, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::LocaleScope locale(c.utf8);
+    dir.write("F.TXT", c.file);
+    Filexxx& editor = open_editor("F.TXT");
+    c.edit(editor);
+    vt.click(kSave, kButtonRow);
+    run();
+    EXPECT_EQ(dir.read("F.TXT"), c.saved);
+    program.unload(editor);
+    run();
+  }
+}
+
 TEST_F(FilexxxTest, PastePastTheTextLimitIsRefusedWithABeep) {
   Filexxx& editor = open_editor("ABSENT.TXT");
   editor.Text1->set_text(std::string(tui::kMaxText - 3, 'a'));
@@ -221,8 +277,16 @@ TEST_F(FilexxxTest, PastePastTheTextLimitIsRefusedWithABeep) {
   EXPECT_EQ(vt.beeps(), 1);
 }
 
-// Load, save at once, and what is on disk then. Files that are not loaded whole are warned
-// about at load and SAVE asks first.
+std::string all_byte_values() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  return bytes + "\r\n";
+}
+
+// Load, save at once, and what is on disk then: the same bytes, whichever line ends and
+// bytes the file holds, in a UTF-8 locale and without one; a last line without a line end
+// gains only the file's own. Files that are not loaded whole are warned about at load and
+// SAVE asks first.
 TEST_F(FilexxxTest, RoundTripsOfFilesLoadedWhole) {
   struct Case {
     const char* what;
@@ -232,20 +296,35 @@ TEST_F(FilexxxTest, RoundTripsOfFilesLoadedWhole) {
   } cases[] = {
       {"CR LF", "line 1\r\nline 2\r\n", "line 1\r\nline 2\r\n", "line 1\r\nline 2\r\n"},
       {"LF", "line 1\nline 2\n", "line 1\nline 2\n", "line 1\nline 2\n"},
+      {"CR", "line 1\rline 2\r", "line 1\rline 2\r", "line 1\rline 2\r"},
+      {"mixed", "crlf\r\nlf\ncr\rcr cr\r\rlf cr\n\r", "crlf\r\nlf\ncr\rcr cr\r\rlf cr\n\r",
+       "crlf\r\nlf\ncr\rcr cr\r\rlf cr\n\r"},
       {"no final CR LF", "line 1\r\nline 2", "line 1\r\nline 2\r\n", "line 1\r\nline 2\r\n"},
       {"no final LF", "line 1\nline 2", "line 1\nline 2\n", "line 1\nline 2\n"},
+      {"no final CR", "line 1\rline 2", "line 1\rline 2\r", "line 1\rline 2\r"},
+      {"mixed, no final line end", "a\nb\r\nc", "a\nb\r\nc\n", "a\nb\r\nc\n"},
+      {"no line end at all", "one", "one\r\n", "one\r\n"},
       {"empty", "", "", "\r\n"},
+      {"Latin-1", "// Gr\xF6\xDF" "e \xA9 2024\r\n", "// Gr\xF6\xDF" "e \xA9 2024\r\n",
+       "// Gr\xF6\xDF" "e \xA9 2024\r\n"},
+      {"UTF-8", "// Gr\xC3\xB6\xC3\x9F" "e \xC2\xA9 \xE4\xB8\xAD\r\n", "// Gr\xC3\xB6\xC3\x9F" "e \xC2\xA9 \xE4\xB8\xAD\r\n",
+       "// Gr\xC3\xB6\xC3\x9F" "e \xC2\xA9 \xE4\xB8\xAD\r\n"},
+      {"all byte values", all_byte_values(), all_byte_values(), all_byte_values()},
   };
-  for (const auto& c : cases) {
-    dir.write("F.TXT", c.file);
-    Filexxx& editor = open_editor("F.TXT");
-    EXPECT_EQ(editor.Text1->text(), c.text) << c.what;
-    vt.click(kSave, kButtonRow);
-    run();
-    EXPECT_EQ(dir.read("F.TXT"), c.saved) << c.what;
-    EXPECT_EQ(vt.pending(), 0u) << c.what << ": no box was shown";
-    program.unload(editor);
-    run();
+  for (const bool utf8 : {false, true}) {
+    const test::LocaleScope locale(utf8);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (utf8 ? ", UTF-8" : ", C"));
+      dir.write("F.TXT", c.file);
+      Filexxx& editor = open_editor("F.TXT");
+      EXPECT_EQ(editor.Text1->text(), c.text);
+      vt.click(kSave, kButtonRow);
+      run();
+      EXPECT_EQ(dir.read("F.TXT"), c.saved);
+      EXPECT_EQ(vt.pending(), 0u) << "no box was shown";
+      program.unload(editor);
+      run();
+    }
   }
 }
 
@@ -258,31 +337,6 @@ TEST_F(FilexxxTest, EnterInAnLfFileInsertsLfEvenAfterCancel) {
   vt.click(kCancel, kButtonRow).click(2, 8).key(Key::Enter).click(kSave, kButtonRow);
   run();
   EXPECT_EQ(dir.read("F.TXT"), "\n");
-}
-
-TEST_F(FilexxxTest, FileWithNulBytesIsWarnedAndSaveAsks) {
-  const std::string file("a\0b\r\n", 5);
-  dir.write("F.TXT", file);
-  capture();
-  vt.key(Key::Enter);
-  Filexxx& editor = open_editor("F.TXT");
-  EXPECT_TRUE(captured_shows(0, "1 NUL byte was dropped."));
-  ASSERT_EQ(captured.size(), 1u);
-  EXPECT_NE(captured[0].substr(2 * 81, 80).find("F.TXT"), std::string::npos) << "the warning stands over the editor";
-  EXPECT_EQ(editor.Text1->text(), "ab\r\n");
-
-  vt.click(kSave, kButtonRow);
-  capture();
-  vt.key(Key::Enter);  // Cancel is the default
-  run();
-  EXPECT_TRUE(captured_shows(1, "The file was not loaded whole!"));
-  EXPECT_EQ(dir.read("F.TXT"), file);
-
-  vt.click(kSave, kButtonRow).key(Key::Left).key(Key::Enter);  // OK
-  vt.click(kSave, kButtonRow);  // saved whole now: no more question
-  run();
-  EXPECT_EQ(dir.read("F.TXT"), "ab\r\n");
-  EXPECT_EQ(vt.pending(), 0u);
 }
 
 TEST_F(FilexxxTest, FileOf40000BytesLoadsCutWithAWarningAndIsNotReplacedUnasked) {

@@ -269,7 +269,7 @@ TEST_F(HostileNamesTest, EditorShowsEveryByteAsAGlyphAndSavesItBack) {
   EXPECT_EQ(unprintable, "");
 }
 
-TEST_F(HostileNamesTest, EditorDropsNulBytesOnlyWithTheUsersYes) {
+TEST_F(HostileNamesTest, EditorKeepsNulBytes) {
   const std::string file = std::string("a\0b\r\n", 5) + every_byte_file();
   dir.write("img/NUL.TXT", file);
   program.session.Img_Dir = images;
@@ -281,10 +281,8 @@ TEST_F(HostileNamesTest, EditorDropsNulBytesOnlyWithTheUsersYes) {
     vt.click(5, 5);
   });
   run();
-  ASSERT_EQ(driver.boxes().size(), 2u);
-  EXPECT_NE(driver.boxes()[0].text.find("1 NUL byte was dropped."), std::string::npos) << driver.boxes()[0].text;
-  EXPECT_NE(driver.boxes()[1].text.find("Replace it with this text?"), std::string::npos);
-  EXPECT_EQ(dir.read("img/NUL.TXT"), "ab\r\n" + every_byte_file());
+  EXPECT_EQ(driver.boxes().size(), 0u) << "loaded whole: no warning, no question";
+  EXPECT_EQ(dir.read("img/NUL.TXT"), file);
   EXPECT_EQ(unprintable, "");
 }
 

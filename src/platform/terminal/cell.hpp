@@ -9,11 +9,14 @@ namespace qd::term {
 // (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 white, 8-15 their bright forms).
 using Colour = std::uint8_t;
 
-// A screen cell: one byte, drawn through the code page 437 glyph table, and its colours.
+// A screen cell and its colours: one byte, drawn through the code page 437 glyph table, or,
+// when `character` is set, that character of a UTF-8 text (one cell wide, never a control),
+// which a terminal without UTF-8 never gets.
 struct Cell {
   std::uint8_t byte = ' ';
   Colour fg = 0;
   Colour bg = 7;
+  char32_t character = 0;
   bool operator==(const Cell&) const = default;
 };
 

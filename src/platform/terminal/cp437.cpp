@@ -103,12 +103,4 @@ constexpr std::array<Glyph, 256> kGlyphs = make_glyphs();
 
 const Glyph& cp437_glyph(std::uint8_t byte) { return kGlyphs[byte]; }
 
-std::optional<std::uint8_t> cp437_byte(char32_t code_point) {
-  // Byte 0 also shows as a space; a typed space is byte 32.
-  for (std::size_t b = 1; b < kGlyphs.size(); ++b) {
-    if (kGlyphs[b].unicode == code_point) return static_cast<std::uint8_t>(b);
-  }
-  return std::nullopt;
-}
-
 }  // namespace qd::term

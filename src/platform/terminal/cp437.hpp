@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 namespace qd::term {
 
@@ -45,8 +44,5 @@ struct Glyph {
 
 // The one table from a byte to its glyph: bytes 1-31 and 127 are the DOS symbols, 0 is blank.
 const Glyph& cp437_glyph(std::uint8_t byte);
-
-// The byte whose glyph is `code_point` (space for U+0020), if the code page has it.
-std::optional<std::uint8_t> cp437_byte(char32_t code_point);
 
 }  // namespace qd::term

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -7,7 +8,7 @@
 namespace qd::term {
 
 enum class Key : std::uint8_t {
-  Char,  // a printable byte (32-126 or 128-255) in KeyEvent::ch
+  Char,  // a printable character: one byte (32-126 or 128-255), or a UTF-8 character
   Enter,
   Tab,
   Esc,
@@ -35,9 +36,19 @@ struct Mods {
 
 struct KeyEvent {
   Key key = Key::Char;
-  std::uint8_t ch = 0;
+  std::uint8_t ch = 0;  // Char: the character's (first) byte; CtrlChar: the lower-case letter
   Mods mods{};
+  // Char: the continuation bytes after `ch` of a character typed in UTF-8, then zeros.
+  std::array<std::uint8_t, 3> more{};
   bool operator==(const KeyEvent&) const = default;
+
+  // Char: the typed character's bytes.
+  std::string text() const {
+    std::string bytes(1, static_cast<char>(ch));
+    for (std::uint8_t b : more)
+      if (b != 0) bytes += static_cast<char>(b);
+    return bytes;
+  }
 };
 
 enum class MouseKind : std::uint8_t { Press, Release, Drag, WheelUp, WheelDown };

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/terminal/cp437.hpp"
+#include "platform/text/characters.hpp"
 
 namespace qd::term {
 namespace {
@@ -189,30 +189,21 @@ InputParser::Step InputParser::parse_plain(std::size_t at) const {
 InputParser::Step InputParser::parse_utf8(std::size_t at) const {
   const std::uint8_t lead = byte(at);
   std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return Step{1};  // a stray continuation byte or an invalid lead
-  }
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  else return Step{1};  // a stray continuation byte or an invalid lead
   for (std::size_t i = 1; i < length; ++i) {
     if (at + i >= pending_.size()) return Step{};
-    const std::uint8_t c = byte(at + i);
-    if ((c & 0xC0) != 0x80) return Step{i};  // cut short: the next byte starts afresh
-    code = (code << 6) | (c & 0x3F);
+    if ((byte(at + i) & 0xC0) != 0x80) return Step{i};  // cut short: the next byte starts afresh
   }
-  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  const bool valid = code >= kShortest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-  const std::optional<std::uint8_t> b = valid ? cp437_byte(code) : std::nullopt;
-  if (!b || *b < 128) return Step{length};
-  return Step{length, true, KeyEvent{Key::Char, *b, {}}};
+  // A whole sequence is one typed character, kept as its bytes; the C1 control characters
+  // (U+0080-U+009F) are not typing.
+  const text::Utf8Char typed = text::decode_utf8(std::string_view(pending_).substr(at, length));
+  if (typed.length == 0 || typed.code_point < 0xA0) return Step{length};
+  KeyEvent k{Key::Char, lead, {}};
+  for (std::size_t i = 1; i < length; ++i) k.more[i - 1] = byte(at + i);
+  return Step{length, true, k};
 }
 
 // ESC alone is the Esc key (decided by flush()); ESC [ starts a CSI sequence, ESC O an SS3

@@ -17,9 +17,9 @@ namespace qd::term {
 // A bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) is one PasteEvent holding the bytes between
 // the marks as they came; keys inside it are not decoded.
 //
-// Under a UTF-8 locale a multi-byte character becomes the code page 437 byte that shows
-// it (é -> 0x82) when that byte is 128-255, and is dropped otherwise. Without UTF-8 the
-// bytes 128-255 are taken as they are.
+// Under a UTF-8 locale a multi-byte character is one Char event that carries its UTF-8
+// bytes (é -> 0xC3 0xA9); a byte that is no part of a whole character is dropped. Without
+// UTF-8 the bytes 128-255 are taken as they are, one event each.
 class InputParser {
  public:
   explicit InputParser(bool utf8);

@@ -2,7 +2,6 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "platform/terminal/escape_delay.hpp"
 #include "platform/terminal/ncurses_terminal_type.hpp"
 #include "platform/terminal/terminal_style.hpp"
+#include "platform/text/characters.hpp"
 
 namespace qd::term {
 namespace {
@@ -87,11 +87,6 @@ chtype line_character(LineGlyph line) {
   return ' ';
 }
 
-bool is_utf8_locale() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-}
-
 }  // namespace
 
 NcursesTerminal::NcursesTerminal() = default;
@@ -123,7 +118,7 @@ bool NcursesTerminal::start(const char* term, std::string& error) {
   if (!signals_) return false;
   undo_.emplace_back([this] { signals_.reset(); });
 
-  utf8_ = is_utf8_locale();
+  utf8_ = text::utf8_locale();
   parser_ = InputParser(utf8_);
   escape_wait_ms_ = escape_wait_ms(escape_delay_ms(std::getenv("ESCDELAY")));
   if (auto problem = terminal_type_problem(term, STDOUT_FILENO)) {
@@ -232,13 +227,17 @@ void NcursesTerminal::draw_cell(int x, int y, const Cell& cell) {
   const short pair = style.fg < 0 ? 0 : colour_pair(style.fg, style.bg);
   const Glyph& glyph = cp437_glyph(cell.byte);
   if (utf8_) {
-    const wchar_t text[2] = {static_cast<wchar_t>(glyph.unicode), L'\0'};
+    // A character of UTF-8 text shows as itself; every other cell by the code page's glyph.
+    const char32_t shown = cell.character != 0 ? cell.character : glyph.unicode;
+    const wchar_t text[2] = {static_cast<wchar_t>(shown), L'\0'};
     cchar_t character;
     setcchar(&character, text, attributes, pair, nullptr);
     mvwadd_wch(stdscr, y, x, &character);  // ERR in the last cell only means the cursor cannot follow
   } else {
-    const chtype shape =
-        glyph.line != LineGlyph::None ? line_character(glyph.line) : static_cast<unsigned char>(glyph.ascii);
+    // Cells of UTF-8 characters are made only under a UTF-8 locale; were one to come, it shows as '?'.
+    const chtype shape = cell.character != 0            ? chtype{'?'}
+                         : glyph.line != LineGlyph::None ? line_character(glyph.line)
+                                                         : static_cast<unsigned char>(glyph.ascii);
     mvwaddch(stdscr, y, x, shape | attributes | static_cast<chtype>(COLOR_PAIR(pair)));
   }
 }

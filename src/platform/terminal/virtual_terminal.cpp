@@ -1,5 +1,9 @@
 #include "platform/terminal/virtual_terminal.hpp"
 
+#include <algorithm>
+
+#include "platform/text/characters.hpp"
+
 namespace qd::term {
 
 VirtualTerminal::VirtualTerminal(int width, int height) : screen_(width, height) {}
@@ -17,7 +21,13 @@ VirtualTerminal& VirtualTerminal::ctrl(char letter) {
 }
 
 VirtualTerminal& VirtualTerminal::type(std::string_view bytes) {
-  for (unsigned char c : bytes) push(KeyEvent{Key::Char, c, {}});
+  for (std::size_t at = 0; at < bytes.size();) {
+    KeyEvent k{Key::Char, static_cast<std::uint8_t>(bytes[at]), {}};
+    const std::size_t length = std::max<std::size_t>(1, text::decode_utf8(bytes.substr(at)).length);
+    for (std::size_t i = 1; i < length; ++i) k.more[i - 1] = static_cast<std::uint8_t>(bytes[at + i]);
+    push(k);
+    at += length;
+  }
   return *this;
 }
 
@@ -54,7 +64,11 @@ VirtualTerminal& VirtualTerminal::then(std::function<void()> check) {
 std::string VirtualTerminal::row(int y) const {
   std::string out;
   out.reserve(static_cast<std::size_t>(screen_.width()));
-  for (int x = 0; x < screen_.width(); ++x) out.push_back(static_cast<char>(screen_.at(x, y).byte));
+  for (int x = 0; x < screen_.width(); ++x) {
+    const Cell& cell = screen_.at(x, y);
+    if (cell.character != 0) out += text::encode_utf8(cell.character);
+    else out.push_back(static_cast<char>(cell.byte));
+  }
   return out;
 }
 

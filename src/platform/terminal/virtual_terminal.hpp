@@ -20,6 +20,7 @@ class VirtualTerminal final : public Terminal {
   // a double click only when scripted as one.
   VirtualTerminal& key(Key k, Mods mods = {});
   VirtualTerminal& ctrl(char letter);
+  // One key per character: a whole UTF-8 sequence is one, as a UTF-8 terminal sends it.
   VirtualTerminal& type(std::string_view bytes);
   // A bracketed paste of `text`: one event.
   VirtualTerminal& paste(std::string_view text);
@@ -36,7 +37,8 @@ class VirtualTerminal final : public Terminal {
   // What was presented last.
   const Grid& screen() const { return screen_; }
   std::optional<Point> cursor() const { return cursor_; }
-  std::string row(int y) const;  // the bytes of one row
+  // The bytes of one row: a cell's byte, or the UTF-8 bytes of the character it shows.
+  std::string row(int y) const;
   std::string text() const;      // all rows, each ended by '\n'
   int frames() const { return frames_; }
   int suspends() const { return suspends_; }

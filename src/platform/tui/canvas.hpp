@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/terminal/cell.hpp"
+#include "platform/text/characters.hpp"
 
 namespace qd::tui {
 
@@ -13,8 +14,19 @@ using term::Point;
 using term::Rect;
 using term::Size;
 
+// How many cells a text takes: one for each of its characters, as the program's locale
+// divides it (text::Characters).
+int text_cells(std::string_view bytes);
+// The longest start of a text that takes at most `cells` cells; never half a character.
+std::string_view first_cells(std::string_view bytes, int cells);
+
 // A clipped, translated view of a grid. Controls draw only through a canvas, in their own
 // coordinates; whatever falls outside the view is dropped.
+//
+// Text is drawn one cell per character, as the program's locale divides it when the canvas
+// is made. Under UTF-8 a character one cell wide (wcwidth, under that locale) shows as
+// itself, and any other multi-byte character as one replacement glyph, so every later column
+// stays in place; every other byte shows by its code page 437 glyph.
 class Canvas {
  public:
   Canvas(term::Grid& grid, std::optional<Point>& cursor);
@@ -25,7 +37,12 @@ class Canvas {
   int height() const { return size_.height; }
 
   void put(int x, int y, std::uint8_t byte, Colour fg, Colour bg);
+  // Puts the one character `character` (its bytes) at (x, y).
+  void put_character(int x, int y, std::string_view character, Colour fg, Colour bg);
+  // Draws a text from (x, y) rightwards.
   void text(int x, int y, std::string_view bytes, Colour fg, Colour bg);
+  // How the texts drawn here fall into characters.
+  const text::Characters& characters() const { return characters_; }
   void fill(Rect r, std::uint8_t byte, Colour fg, Colour bg);
   // A single-line box around `r`.
   void frame(Rect r, Colour fg, Colour bg);
@@ -33,7 +50,8 @@ class Canvas {
   void set_cursor(int x, int y);
 
  private:
-  Canvas(term::Grid& grid, std::optional<Point>& cursor, Point origin, Size size, Rect clip);
+  Canvas(term::Grid& grid, std::optional<Point>& cursor, Point origin, Size size, Rect clip,
+         text::Characters characters);
   bool visible(int x, int y) const;
 
   term::Grid* grid_;
@@ -41,6 +59,7 @@ class Canvas {
   Point origin_;
   Size size_;
   Rect clip_;  // absolute grid coordinates
+  text::Characters characters_;
 };
 
 }  // namespace qd::tui

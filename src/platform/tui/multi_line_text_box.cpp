@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text/characters.hpp"
 #include "platform/tui/application.hpp"
 #include "platform/tui/glyphs.hpp"
 #include "platform/tui/paste_text.hpp"
@@ -38,7 +39,10 @@ MultiLineTextBox::MultiLineTextBox(std::string name, Rect r, std::string_view te
 }
 
 void MultiLineTextBox::set_text(std::string_view text) {
-  document_.assign(text.substr(0, kMaxText));
+  // A text cut at the limit loses the whole character that would cross it.
+  const std::size_t kept =
+      text.size() > kMaxText ? text::Characters::of_locale().start_of(text, text.size(), kMaxText) : text.size();
+  document_.assign(text.substr(0, kept));
   if (const std::string_view line_break = document_.first_line_break(); !line_break.empty()) line_end_ = line_break;
   caret_ = anchor_ = goal_column_ = 0;
   top_ = left_ = 0;
@@ -46,7 +50,7 @@ void MultiLineTextBox::set_text(std::string_view text) {
 
 void MultiLineTextBox::set_sel_start(std::size_t offset) {
   move_caret(offset, false);
-  goal_column_ = column_of(caret_);
+  goal_column_ = document_.column_of(caret_);
 }
 
 void MultiLineTextBox::go_to_line(std::size_t line) {
@@ -58,25 +62,17 @@ void MultiLineTextBox::go_to_line(std::size_t line) {
 }
 
 void MultiLineTextBox::move_caret(std::size_t to, bool extend) {
-  caret_ = std::min(to, document_.size());
-  if (document_.inside_line_break(caret_)) --caret_;
+  caret_ = document_.stop_at(to);
   if (!extend) anchor_ = caret_;
   scroll_to_caret();
 }
 
-std::size_t MultiLineTextBox::column_of(std::size_t offset) const {
-  return offset - document_.line_start(document_.line_of(offset));
-}
-
-std::size_t MultiLineTextBox::offset_at(std::size_t line, std::size_t column) const {
-  return document_.line_start(line) + std::min(column, document_.line_length(line));
-}
 
 std::size_t MultiLineTextBox::offset_at_cell(int x, int y) const {
   const long last = static_cast<long>(document_.line_count()) - 1;
   const long line = std::clamp(static_cast<long>(top_) + y - 1, 0L, last);
   const long column = std::max(0L, static_cast<long>(left_) + x - 1);
-  return offset_at(static_cast<std::size_t>(line), static_cast<std::size_t>(column));
+  return document_.offset_at_column(static_cast<std::size_t>(line), static_cast<std::size_t>(column));
 }
 
 std::size_t MultiLineTextBox::max_top() const {
@@ -85,11 +81,13 @@ std::size_t MultiLineTextBox::max_top() const {
 }
 
 std::size_t MultiLineTextBox::column_extent() const {
-  // Only the lines shown are measured, so drawing costs the same whatever the text's length.
-  std::size_t widest = column_of(caret_);
+  // Only the lines shown are measured, so drawing costs the same whatever the text's length;
+  // a line no longer in bytes than the widest so far cannot be wider in characters.
+  std::size_t widest = std::max(document_.column_of(caret_) + 1, left_ + static_cast<std::size_t>(std::max(1, text_columns())));
   const std::size_t last = std::min(document_.line_count(), top_ + static_cast<std::size_t>(std::max(0, text_rows())));
-  for (std::size_t line = top_; line < last; ++line) widest = std::max(widest, document_.line_length(line));
-  return std::max(widest + 1, left_ + static_cast<std::size_t>(std::max(1, text_columns())));
+  for (std::size_t line = top_; line < last; ++line)
+    if (document_.line_length(line) >= widest) widest = std::max(widest, document_.line_columns(line) + 1);
+  return widest;
 }
 
 int MultiLineTextBox::vertical_thumb() const { return thumb_cell(top_, max_top(), text_rows()); }
@@ -103,7 +101,7 @@ void MultiLineTextBox::scroll_to_caret() {
   const auto rows = static_cast<std::size_t>(std::max(1, text_rows()));
   const auto columns = static_cast<std::size_t>(std::max(1, text_columns()));
   const std::size_t line = document_.line_of(caret_);
-  const std::size_t column = caret_ - document_.line_start(line);
+  const std::size_t column = document_.column_of(caret_);
   top_ = std::min(top_, max_top());
   if (line < top_) top_ = line;
   if (line >= top_ + rows) top_ = line - rows + 1;
@@ -125,7 +123,7 @@ void MultiLineTextBox::scroll_columns(long columns) {
 void MultiLineTextBox::move_lines(long lines, bool extend) {
   const long last = static_cast<long>(document_.line_count()) - 1;
   const long line = std::clamp(static_cast<long>(document_.line_of(caret_)) + lines, 0L, last);
-  move_caret(offset_at(static_cast<std::size_t>(line), goal_column_), extend);
+  move_caret(document_.offset_at_column(static_cast<std::size_t>(line), goal_column_), extend);
 }
 
 bool MultiLineTextBox::replace_selection(std::string_view with) {
@@ -139,7 +137,7 @@ bool MultiLineTextBox::replace_selection(std::string_view with) {
 bool MultiLineTextBox::insert_text(std::string_view text) {
   const bool done = replace_selection(text);
   if (!done) beep();
-  goal_column_ = column_of(caret_);
+  goal_column_ = document_.column_of(caret_);
   return done;
 }
 
@@ -172,7 +170,7 @@ bool MultiLineTextBox::on_key(const term::KeyEvent& k) {
   switch (k.key) {
     case Key::Char:
       if (k.mods.alt || k.mods.ctrl) return false;
-      insert_text(std::string(1, static_cast<char>(k.ch)));
+      insert_text(k.text());
       return true;
     case Key::Enter:
       insert_text(line_end_);
@@ -201,7 +199,7 @@ bool MultiLineTextBox::on_key(const term::KeyEvent& k) {
       break;
     default: return false;
   }
-  goal_column_ = column_of(caret_);
+  goal_column_ = document_.column_of(caret_);
   return true;
 }
 
@@ -234,7 +232,7 @@ bool MultiLineTextBox::on_mouse(const term::MouseEvent& m) {
     case MouseKind::Drag:
       if (drag_ == Drag::Text) {
         move_caret(offset_at_cell(m.x, m.y), true);
-        goal_column_ = column_of(caret_);
+        goal_column_ = document_.column_of(caret_);
       } else if (drag_ == Drag::VerticalThumb) {
         top_ = value_at_thumb(m.y, max_top(), text_rows());
       } else if (drag_ == Drag::HorizontalThumb) {
@@ -251,7 +249,7 @@ bool MultiLineTextBox::on_mouse(const term::MouseEvent& m) {
   if (m.y == bar_y && m.x >= 1 && m.x < bar_x) return on_horizontal_bar(m);
   drag_ = Drag::Text;
   move_caret(offset_at_cell(m.x, m.y), m.mods.shift);
-  goal_column_ = column_of(caret_);
+  goal_column_ = document_.column_of(caret_);
   return true;
 }
 
@@ -264,21 +262,23 @@ void MultiLineTextBox::draw(Canvas& canvas, const DrawState& state) const {
   const std::size_t to = state.focused ? from + sel_length() : 0;
   const auto selected = [&](std::size_t offset) { return offset >= from && offset < to; };
 
+  const text::Characters& chars = canvas.characters();
   for (int row = 0; row < rows; ++row) {
     const std::size_t line = top_ + static_cast<std::size_t>(row);
     if (line >= document_.line_count()) break;
-    const std::size_t start = document_.line_start(line);
-    const std::size_t length = document_.line_length(line);
-    for (std::size_t column = left_; column < std::min(length, left_ + static_cast<std::size_t>(columns)); ++column) {
-      const std::size_t offset = start + column;
-      const auto byte = static_cast<std::uint8_t>(document_.at(offset));
-      const bool inverted = selected(offset);
-      canvas.put(1 + static_cast<int>(column - left_), 1 + row, byte, inverted ? bg : fg, inverted ? fg : bg);
+    const std::size_t end = document_.line_content_end(line);
+    const std::size_t first = document_.offset_at_column(line, left_);
+    if (first == end && document_.line_columns(line) < left_) continue;  // the line ends left of the view
+    std::size_t at = first;
+    int x = 0;
+    for (; x < columns && at < end; ++x) {
+      const bool inverted = selected(at);
+      const std::string character = document_.character_at(chars, at);
+      canvas.put_character(1 + x, 1 + row, character, inverted ? bg : fg, inverted ? fg : bg);
+      at += character.size();
     }
     // A selected line break shows as one inverted cell after the line.
-    if (length >= left_ && length < left_ + static_cast<std::size_t>(columns) && line + 1 < document_.line_count() &&
-        selected(start + length))
-      canvas.put(1 + static_cast<int>(length - left_), 1 + row, ' ', bg, fg);
+    if (x < columns && line + 1 < document_.line_count() && selected(end)) canvas.put(1 + x, 1 + row, ' ', bg, fg);
   }
 
   const int bar_x = rect.width - 2;
@@ -295,7 +295,7 @@ void MultiLineTextBox::draw(Canvas& canvas, const DrawState& state) const {
 
   if (state.focused) {
     const std::size_t line = document_.line_of(caret_);
-    const std::size_t column = caret_ - document_.line_start(line);
+    const std::size_t column = document_.column_of(caret_);
     const bool shown = line >= top_ && line < top_ + static_cast<std::size_t>(rows) && column >= left_ &&
                        column < left_ + static_cast<std::size_t>(columns);
     if (shown)

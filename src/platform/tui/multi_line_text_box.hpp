@@ -13,23 +13,25 @@ namespace qd::tui {
 // a horizontal one at its bottom, inside the frame.
 //
 // Offsets (caret, selection start and length) count bytes of the whole text, a CR LF pair
-// counting two; the caret never stands between the CR and the LF of a pair, so moving over,
-// deleting or selecting a line break takes both bytes. Texts hold at most kMaxText bytes:
-// typing or an Enter that would pass that is refused with a beep.
+// counting two; the caret never stands inside a character or between the CR and the LF of a
+// pair, so moving over, deleting or selecting a character or a line break takes all its
+// bytes. Columns count characters, one cell each. Texts hold at most kMaxText bytes: typing
+// or an Enter that would pass that is refused with a beep.
 class MultiLineTextBox final : public Control {
  public:
   MultiLineTextBox(std::string name, Rect rect, std::string_view text, Colour bg, Colour fg);
 
   std::string text() const { return document_.str(); }
   // Replaces the whole text (at most kMaxText bytes are kept); caret and view go to the start.
-  // The line end for Enter becomes that of the text's first line break, if it has one.
+  // The line end for Enter becomes that of the text's first line break, if it has one. A text
+  // cut at the limit loses the whole character that would cross it.
   void set_text(std::string_view text);
 
   std::size_t sel_start() const { return caret_ < anchor_ ? caret_ : anchor_; }
   std::size_t sel_length() const { return caret_ < anchor_ ? anchor_ - caret_ : caret_ - anchor_; }
   std::string selected_text() const { return document_.substr(sel_start(), sel_length()); }
-  // Puts the caret at `offset` (clamped; inside a CR LF pair it goes before the CR) with
-  // nothing selected, and scrolls it into view.
+  // Puts the caret at `offset` (clamped; inside a character or a CR LF pair it goes to its
+  // start) with nothing selected, and scrolls it into view.
   void set_sel_start(std::size_t offset);
   std::size_t caret() const { return caret_; }
   // Puts the caret at the start of `line` (counted from 0; past the last line, the last) with
@@ -41,7 +43,7 @@ class MultiLineTextBox final : public Control {
   // beep (false) when the text would pass kMaxText.
   bool insert_text(std::string_view text);
 
-  // What Enter inserts: "\r\n", or "\n" for a text whose line breaks are lone LFs.
+  // What Enter inserts: "\r\n", or the text's own first line break ("\n" or "\r").
   const std::string& line_end() const { return line_end_; }
   void set_line_end(std::string_view line_end) { line_end_ = line_end; }
 
@@ -70,9 +72,7 @@ class MultiLineTextBox final : public Control {
   bool replace_selection(std::string_view with);
   void move_caret(std::size_t to, bool extend);
   void move_lines(long lines, bool extend);
-  std::size_t offset_at(std::size_t line, std::size_t column) const;
   std::size_t offset_at_cell(int x, int y) const;
-  std::size_t column_of(std::size_t offset) const;
   void scroll_to_caret();
   void scroll_lines(long lines);
   void scroll_columns(long columns);

@@ -6,6 +6,7 @@ namespace qd::tui {
 
 namespace {
 constexpr auto kSameValue = [](char c) { return c; };
+text::Characters characters() { return text::Characters::of_locale(); }
 }  // namespace
 
 TextDocument::TextDocument() { assign({}); }
@@ -13,9 +14,14 @@ TextDocument::TextDocument() { assign({}); }
 void TextDocument::assign(std::string_view text) {
   bytes_.assign(std::vector<char>(text.begin(), text.end()));
   std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') starts.push_back(i + 1);
+  for (std::size_t i = 1; i <= text.size(); ++i)
+    if (starts_line(i)) starts.push_back(i);
   starts_.assign(std::move(starts));
+}
+
+bool TextDocument::starts_line(std::size_t offset) const {
+  const char before = at(offset - 1);
+  return before == '\n' || (before == '\r' && (offset == size() || at(offset) != '\n'));
 }
 
 std::size_t TextDocument::decode_start(std::size_t index) const {
@@ -23,12 +29,12 @@ std::size_t TextDocument::decode_start(std::size_t index) const {
   return index < starts_.gap() ? value : size() - value;
 }
 
-std::size_t TextDocument::starts_up_to(std::size_t offset) const {
+std::size_t TextDocument::starts_before(std::size_t offset) const {
   std::size_t low = 0;
   std::size_t high = starts_.size();
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    if (decode_start(mid) <= offset) low = mid + 1;
+    if (decode_start(mid) < offset) low = mid + 1;
     else high = mid;
   }
   return low;
@@ -39,9 +45,10 @@ void TextDocument::replace(std::size_t offset, std::size_t length, std::string_v
   length = std::min(length, size() - offset);
   const std::size_t old_size = size();
 
-  // Line starts at or before the change keep their offsets; the ones inside the removed bytes
-  // go; the ones after keep their distance from the end of the text.
-  starts_.move_gap(starts_up_to(offset), [old_size](std::size_t v) { return old_size - v; });
+  // Whether a line starts at p depends on the bytes at p - 1 and p. Starts before the change
+  // keep their offsets, starts after it keep their distance from the end of the text, and the
+  // ones from the change's offset to the end of the removed bytes are found anew.
+  starts_.move_gap(starts_before(offset), [old_size](std::size_t v) { return old_size - v; });
   std::size_t removed = 0;
   while (starts_.gap() + removed < starts_.size() && old_size - starts_[starts_.gap() + removed] <= offset + length)
     ++removed;
@@ -49,10 +56,9 @@ void TextDocument::replace(std::size_t offset, std::size_t length, std::string_v
 
   bytes_.move_gap(offset, kSameValue);
   bytes_.erase_after_gap(length);
-  for (std::size_t i = 0; i < with.size(); ++i) {
-    bytes_.insert_at_gap(with[i]);
-    if (with[i] == '\n') starts_.insert_at_gap(offset + i + 1);
-  }
+  for (char c : with) bytes_.insert_at_gap(c);
+  for (std::size_t p = std::max<std::size_t>(offset, 1); p <= offset + with.size(); ++p)
+    if (starts_line(p)) starts_.insert_at_gap(p);
 }
 
 std::string TextDocument::substr(std::size_t offset, std::size_t length) const {
@@ -67,11 +73,11 @@ std::size_t TextDocument::line_start(std::size_t line) const { return line == 0 
 
 std::size_t TextDocument::line_content_end(std::size_t line) const {
   if (line + 1 >= line_count()) return size();
-  const std::size_t lf = line_start(line + 1) - 1;
-  return lf > line_start(line) && at(lf - 1) == '\r' ? lf - 1 : lf;
+  const std::size_t last = line_start(line + 1) - 1;  // the LF or the CR that ends the line
+  return at(last) == '\n' && last > line_start(line) && at(last - 1) == '\r' ? last - 1 : last;
 }
 
-std::size_t TextDocument::line_of(std::size_t offset) const { return starts_up_to(offset); }
+std::size_t TextDocument::line_of(std::size_t offset) const { return starts_before(offset + 1); }
 
 bool TextDocument::inside_line_break(std::size_t offset) const {
   return offset > 0 && offset < size() && at(offset - 1) == '\r' && at(offset) == '\n';
@@ -79,18 +85,40 @@ bool TextDocument::inside_line_break(std::size_t offset) const {
 
 std::size_t TextDocument::next_stop(std::size_t offset) const {
   if (offset >= size()) return size();
-  return inside_line_break(offset + 1) ? offset + 2 : offset + 1;
+  return inside_line_break(offset + 1) ? offset + 2 : characters().next(bytes_, size(), offset);
 }
 
 std::size_t TextDocument::previous_stop(std::size_t offset) const {
   if (offset == 0) return 0;
-  return inside_line_break(offset - 1) ? offset - 2 : offset - 1;
+  return offset >= 2 && inside_line_break(offset - 1) ? offset - 2 : characters().previous(bytes_, size(), offset);
+}
+
+std::size_t TextDocument::stop_at(std::size_t offset) const {
+  offset = std::min(offset, size());
+  return inside_line_break(offset) ? offset - 1 : characters().start_of(bytes_, size(), offset);
+}
+
+std::string TextDocument::character_at(const text::Characters& chars, std::size_t offset) const {
+  return substr(offset, chars.length_at(bytes_, size(), offset));
+}
+
+std::size_t TextDocument::column_of(std::size_t offset) const {
+  return characters().count(bytes_, line_start(line_of(offset)), offset);
+}
+
+std::size_t TextDocument::offset_at_column(std::size_t line, std::size_t column) const {
+  return characters().advance(bytes_, line_start(line), line_content_end(line), column);
+}
+
+std::size_t TextDocument::line_columns(std::size_t line) const {
+  return characters().count(bytes_, line_start(line), line_content_end(line));
 }
 
 std::string_view TextDocument::first_line_break() const {
   if (line_count() < 2) return {};
-  const std::size_t lf = line_start(1) - 1;
-  return lf > 0 && at(lf - 1) == '\r' ? std::string_view("\r\n") : std::string_view("\n");
+  const std::size_t last = line_start(1) - 1;
+  if (at(last) == '\r') return "\r";
+  return last > 0 && at(last - 1) == '\r' ? std::string_view("\r\n") : std::string_view("\n");
 }
 
 }  // namespace qd::tui

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/characters.hpp"
+
 namespace qd::tui {
 
 namespace detail {
@@ -66,10 +68,11 @@ class GapBuffer {
 
 // The bytes of a multi-line text and where its lines start.
 //
-// A line ends at each LF; a CR right before the LF belongs to the line end, so a CR LF pair
-// is one line break of two bytes. A CR not followed by an LF is an ordinary byte of its line
-// (drawn as its code page 437 glyph), never a line break: the break of a line then does not
-// depend on a CR that a later edit may pair with an LF or part from it.
+// A line ends at a CR LF pair (one line break of two bytes), at a lone LF or at a lone CR, so a
+// file keeps whichever line ends it uses. Whether a CR is a break of its own or half of a pair
+// depends on the byte after it, so an edit looks again at the breaks next to where it changed.
+// The caret steps over whole characters, as the program's locale divides the text
+// (text::Characters), and over a CR LF pair as one.
 //
 // A change at one place costs the length of the change plus the distance from the place of
 // the change before, never the length of the whole text: both the bytes and the line starts
@@ -98,18 +101,31 @@ class TextDocument {
 
   // True between the CR and the LF of a pair, where no caret may stand.
   bool inside_line_break(std::size_t offset) const;
-  // The caret stop after / before `offset`: one byte, or a whole CR LF pair.
+  // The caret stop after / before `offset`: one character, or a whole CR LF pair.
   std::size_t next_stop(std::size_t offset) const;
   std::size_t previous_stop(std::size_t offset) const;
+  // The caret stop at or before `offset`: the start of the character or the pair it is inside.
+  std::size_t stop_at(std::size_t offset) const;
 
-  // The bytes of the first line break ("\r\n" or "\n"); empty when the text has none.
+  // The bytes of the character that starts at `offset` (< size) as `chars` divides the text.
+  std::string character_at(const text::Characters& chars, std::size_t offset) const;
+  // How many characters of its line lie before `offset`: the column of its cell.
+  std::size_t column_of(std::size_t offset) const;
+  // The offset of `column` in `line`, or the end of the line's content when it is shorter.
+  std::size_t offset_at_column(std::size_t line, std::size_t column) const;
+  // How many characters the line holds (its length in cells).
+  std::size_t line_columns(std::size_t line) const;
+
+  // The bytes of the first line break ("\r\n", "\n" or "\r"); empty when the text has none.
   std::string_view first_line_break() const;
 
  private:
   // Line starts before the gap are offsets; those after it count back from the end of the text.
   std::size_t decode_start(std::size_t index) const;
-  // How many line starts (after the first line's) lie at or before `offset`.
-  std::size_t starts_up_to(std::size_t offset) const;
+  // How many line starts (after the first line's) lie before `offset`.
+  std::size_t starts_before(std::size_t offset) const;
+  // Whether a line starts at `offset` (> 0): after an LF, or after a CR that no LF follows.
+  bool starts_line(std::size_t offset) const;
 
   detail::GapBuffer<char> bytes_;
   detail::GapBuffer<std::size_t> starts_;  // the start of each line after the first

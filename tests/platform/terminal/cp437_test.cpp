@@ -61,14 +61,5 @@ TEST(Cp437, EveryFrameCharacterHasALineGlyph) {
   }
 }
 
-TEST(Cp437, CodePointsMapBackToTheirByte) {
-  for (int b = 1; b < 256; ++b) {
-    EXPECT_EQ(cp437_byte(cp437_glyph(static_cast<std::uint8_t>(b)).unicode), b) << "byte " << b;
-  }
-  EXPECT_EQ(cp437_byte(U' '), 32);
-  EXPECT_EQ(cp437_byte(U'€'), std::nullopt);
-  EXPECT_EQ(cp437_byte(0x1B), std::nullopt);
-}
-
 }  // namespace
 }  // namespace qd::term

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/characters.hpp"
+
 namespace qd::term {
 namespace {
 
@@ -18,6 +20,12 @@ constexpr Mods kAlt{false, false, true};
 
 Event k(Key key, Mods mods = {}) { return KeyEvent{key, 0, mods}; }
 Event ch(unsigned char c, Mods mods = {}) { return KeyEvent{Key::Char, c, mods}; }
+// A character typed in UTF-8: one event with all its bytes.
+Event typed(std::string_view bytes, Mods mods = {}) {
+  KeyEvent e{Key::Char, static_cast<std::uint8_t>(bytes[0]), mods};
+  for (std::size_t i = 1; i < bytes.size(); ++i) e.more[i - 1] = static_cast<std::uint8_t>(bytes[i]);
+  return e;
+}
 Event ctrl(char letter) { return KeyEvent{Key::CtrlChar, static_cast<std::uint8_t>(letter), kCtrl}; }
 Event paste(std::string text) { return PasteEvent{std::move(text)}; }
 Event mouse(MouseKind kind, int button, int x, int y, Mods mods = {}) {
@@ -28,7 +36,8 @@ std::string describe(const Events& events) {
   std::ostringstream out;
   for (const Event& e : events) {
     if (const auto* key = std::get_if<KeyEvent>(&e)) {
-      out << "key(" << int(key->key) << ", ch " << int(key->ch) << ", mods " << key->mods.shift
+      out << "key(" << int(key->key) << ", ch " << int(key->ch) << " " << int(key->more[0]) << " "
+          << int(key->more[1]) << " " << int(key->more[2]) << ", mods " << key->mods.shift
           << key->mods.ctrl << key->mods.alt << ") ";
     } else if (const auto* m = std::get_if<MouseEvent>(&e)) {
       out << "mouse(kind " << int(m->kind) << ", button " << m->button << ", " << m->x << "," << m->y
@@ -84,8 +93,10 @@ const std::vector<Case>& complete_cases() {
       {"Esc just before a click, a paste or an unknown sequence",
        "\x1b\x1b[<0;1;1M\x1b\x1b[200~x\x1b[201~\x1b\x1b[99~a",
        {k(Key::Esc), mouse(MouseKind::Press, 0, 0, 0), k(Key::Esc), paste("x"), k(Key::Esc), ch('a')}},
-      {"UTF-8 to code page 437", "\xc3\xa9\xe2\x94\x82\xc2\xa0", {ch(0x82), ch(0xB3), ch(0xFF)}},
-      {"UTF-8 without a byte 128-255 is dropped", "\xe2\x82\xac\xe2\x98\xba!", {ch('!')}},
+      {"UTF-8 characters keep their bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xe4\xb8\xad\xc2\xa0",
+       {typed("\xc3\xa9"), typed("\xe2\x82\xac"), typed("\xf0\x9f\x98\x80"), typed("\xe4\xb8\xad"), typed("\xc2\xa0")}},
+      {"alt with a UTF-8 character", "\x1b\xc3\xb6", {typed("\xc3\xb6", kAlt)}},
+      {"C1 controls in UTF-8 are dropped", "\xc2\x85\xc2\x9b!", {ch('!')}},
       {"invalid UTF-8 is dropped", "\xff\xbf\xc0\xaf\xe0\x80\xaf\xed\xa0\x80" "a", {ch('a')}},
       {"UTF-8 cut short keeps the next byte", "\xc3(\xe2\x94x", {ch('('), ch('x')}},
       {"SGR press and release", "\x1b[<0;1;1M\x1b[<0;10;5m",
@@ -201,6 +212,9 @@ TEST(InputParser, RandomBytesGiveOnlyWellFormedEvents) {
       for (const Event& e : events) {
         if (const auto* key = std::get_if<KeyEvent>(&e); key && key->key == Key::Char) {
           EXPECT_TRUE((key->ch >= 32 && key->ch < 127) || key->ch >= 128) << int(key->ch);
+          const std::string bytes = key->text();
+          EXPECT_TRUE(bytes.size() == 1 ? !utf8 || key->ch < 128 : text::decode_utf8(bytes).length == bytes.size())
+              << "a character of whole UTF-8 or one byte";
         } else if (const auto* m = std::get_if<MouseEvent>(&e)) {
           EXPECT_TRUE(m->x >= 0 && m->y >= 0 && m->button >= 0 && m->button <= 2);
         }

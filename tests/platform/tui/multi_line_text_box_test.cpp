@@ -110,12 +110,17 @@ TEST_F(MultiLineTextBoxTest, SetSelStartPutsTheCaretThereAndNeverInsideAPair) {
   EXPECT_EQ(box.sel_start(), 6u);
 }
 
-TEST_F(MultiLineTextBoxTest, LoneLfBreaksALineAndALoneCrShowsAsItsGlyph) {
-  box.set_text("crlf\r\nlf\nlone\rcr");
+TEST_F(MultiLineTextBoxTest, LoneLfAndLoneCrBreakLinesAsCrLfDoes) {
+  box.set_text("crlf\r\nlf\ncr\rend");
   EXPECT_EQ(text_row(2).substr(0, 5), "crlf ");
   EXPECT_EQ(text_row(3).substr(0, 3), "lf ");
-  EXPECT_EQ(text_row(4).substr(0, 8), "lone\rcr ");
+  EXPECT_EQ(text_row(4).substr(0, 3), "cr ");
+  EXPECT_EQ(text_row(5).substr(0, 4), "end ");
   EXPECT_EQ(vt.screen().at(2, 2).bg, 6);
+  keys({{Key::Down}, {Key::End}, {Key::Right}});
+  EXPECT_EQ(box.caret(), 9u) << "over the lone LF";
+  keys({{Key::End}, {Key::Right}});
+  EXPECT_EQ(box.caret(), 12u) << "over the lone CR";
 }
 
 TEST_F(MultiLineTextBoxTest, ScrollBarsAndTheViewFollowTheCaret) {

@@ -9,10 +9,11 @@ namespace qd::tui {
 namespace {
 
 // The line starts found by scanning the whole text: what the incremental index must match.
+// A line starts after an LF, and after a CR that no LF follows.
 std::vector<std::size_t> scanned_line_starts(const std::string& text) {
   std::vector<std::size_t> starts{0};
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') starts.push_back(i + 1);
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) starts.push_back(i + 1);
   return starts;
 }
 
@@ -28,7 +29,7 @@ void expect_same_as(const TextDocument& doc, const std::string& text) {
   }
 }
 
-TEST(TextDocument, LinesBreakAtLfAndCrLfButNotAtALoneCr) {
+TEST(TextDocument, LinesBreakAtCrLfAtALoneLfAndAtALoneCr) {
   struct Case {
     const char* text;
     std::vector<std::string> lines;  // each line's bytes without its line break
@@ -38,9 +39,11 @@ TEST(TextDocument, LinesBreakAtLfAndCrLfButNotAtALoneCr) {
       {"a\r\nb\r\n", {"a", "b", ""}},
       {"a\nb\n", {"a", "b", ""}},
       {"a\r\nb\nc", {"a", "b", "c"}},
-      {"a\rb\r\n", {"a\rb", ""}},
-      {"\r\r\n\n", {"\r", "", ""}},
+      {"a\rb\r\n", {"a", "b", ""}},
+      {"\r\r\n\n", {"", "", "", ""}},
       {"\r\n", {"", ""}},
+      {"a\r", {"a", ""}},
+      {"\n\r", {"", "", ""}},
   };
   for (const auto& c : cases) {
     TextDocument doc;
@@ -70,7 +73,8 @@ TEST(TextDocument, CaretStopsTakeACrLfPairWhole) {
 
 TEST(TextDocument, FirstLineBreakTellsTheTextsLineEnd) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""}, {"abc", ""}, {"a\r\nb\n", "\r\n"}, {"a\nb\r\n", "\n"}, {"a\rb\nc", "\n"}, {"\n", "\n"},
+      {"", ""},         {"abc", ""}, {"a\r\nb\n", "\r\n"}, {"a\nb\r\n", "\n"},
+      {"a\rb\nc", "\r"}, {"\n", "\n"}, {"\r", "\r"},
   };
   for (const auto& [text, expected] : cases) {
     TextDocument doc;
@@ -85,9 +89,14 @@ TEST(TextDocument, ReplaceJoinsAndSplitsPairs) {
   doc.replace(2, 1, "");  // the lone CR meets the LF: one CR LF break now
   expect_same_as(doc, "x\r\nz");
   EXPECT_EQ(doc.line_length(0), 1u);
-  doc.replace(2, 0, "-");  // parted again: the CR is a byte of the first line
+  doc.replace(2, 0, "-");  // parted again: the CR is a line break of its own
   expect_same_as(doc, "x\r-\nz");
-  EXPECT_EQ(doc.line_length(0), 3u);
+  EXPECT_EQ(doc.line_count(), 3u);
+  doc.replace(3, 1, "\r");  // a CR before the LF's place makes another pair's first half
+  expect_same_as(doc, "x\r-\rz");
+  doc.replace(4, 0, "\n");  // an LF after a CR joins it
+  expect_same_as(doc, "x\r-\r\nz");
+  EXPECT_EQ(doc.line_length(1), 1u);
 }
 
 // Random edits at places near and far from each other, checked after each against a plain
