@@ -17,6 +17,11 @@ std::string write_failure_text(const os::Status& status) {
 
 bool write_after_overwrite_question(tui::Application& app, const std::string& path, std::string_view bytes,
                                     std::string_view advice) {
+  // The settings files live in the start directory: one that is gone is named as the reason.
+  if (const os::Status start = quillard(app).start_directory_status(); !start.ok()) {
+    show_warning(app, write_failure_text(start));
+    return false;
+  }
   if (os::is_ordinary_file(path)) {
     const float answer = Msg_Proc(app, "File already exists! Overwrite?", 257, "WARNING");
     if (text::round_half_even(answer) != tui::kOk) return false;

@@ -8,7 +8,7 @@
 
 namespace qd {
 
-// Writes a settings file the program's way: when the file exists, asks "File already
+// Writes a settings file (of the start directory) the program's way: when the file exists, asks "File already
 // exists! Overwrite?" (OK / Cancel, Cancel the default) and stops unless the answer is OK;
 // then replaces the file safely and shows `advice` in an "ADVICE" box. A failed write leaves
 // the old file as it was and shows the system's reason in a "WARNING" box instead.

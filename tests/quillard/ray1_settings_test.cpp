@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,23 @@ TEST_F(PanelSettingsTest, OverwriteQuestionCancelKeepsTheFileOkReplacesIt) {
   EXPECT_EQ(dir.read("QUILLARD.CFG"), "-1,-1,-1,-1,0,1,0,0,0,0,0,0\r\n");
   ASSERT_EQ(captured.size(), 2u);
   EXPECT_NE(captured[1].find("CONFIG File written!"), std::string::npos);
+}
+
+TEST_F(PanelSettingsTest, WriteCfgNamesAStartDirectoryThatIsGone) {
+  const std::string start = dir.file("start");
+  mkdir(start.c_str(), 0755);
+  Quillard gone(vt, start);
+  gone.show<Ray1>();
+  rmdir(start.c_str());
+  vt.click(8, 22);
+  capture();
+  vt.key(Key::Enter);
+  gone.run();
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].find("File not written!"), std::string::npos) << captured[0];
+  EXPECT_NE(captured[0].find("Start directory " + start + ": No such file or directory"), std::string::npos)
+      << captured[0];
+  EXPECT_FALSE(dir.exists("start"));
 }
 
 TEST_F(PanelSettingsTest, FailedWriteKeepsTheOldFileAndWarnsWithTheReason) {
