@@ -17,7 +17,7 @@ class FirstStart(unittest.TestCase):
         # is saved; nothing is written by using them.
         pane.keys("C-c")
         pane.keys(*["Tab"] * 6)  # Incl_Txt to Dis_Cmb
-        pane.keys("F4", "Down", "Enter")
+        pane.keys("F4", "Down", "Down", "Enter")  # the list opens with no bar: nothing is chosen
         pane.wait_for("1 VGA 320x200")
         pane.click(Ray1.ANTIALIAS_RIGHT, Ray1.ANTIALIAS_ROW)
         pane.wait_for("│ .1│")

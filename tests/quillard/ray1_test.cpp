@@ -115,9 +115,9 @@ TEST_F(Ray1Test, ReadOutsFollowTheScrollBars) {
 }
 
 TEST_F(Ray1Test, ChoosingAnItemByKeyboardShowsIt) {
-  // Tab to Res_Cmb, open it, go down twice and pick.
+  // Tab to Res_Cmb, open it (with no bar, as nothing is chosen), go down three times and pick.
   for (int i = 0; i < 8; ++i) vt.key(Key::Tab);
-  vt.key(Key::F4).key(Key::Down).key(Key::Down).key(Key::Enter);
+  vt.key(Key::F4).key(Key::Down).key(Key::Down).key(Key::Down).key(Key::Enter);
   run();
   EXPECT_EQ(panel.Res_Cmb->list_index(), 2);
   EXPECT_EQ(row(12).substr(29, 14), "w320xh200   15");

@@ -142,7 +142,7 @@ bool ComboBox::on_key(const term::KeyEvent& k) {
   if (style_ == ComboStyle::DropDown && ((k.key == Key::Down && k.mods.alt) || k.key == Key::F4)) {
     if (list_count() == 0) return true;
     open_ = true;
-    highlight_ = std::max(0, index_);
+    highlight_ = index_;
     return true;
   }
   if (k.key == Key::Up || k.key == Key::Down) {
@@ -188,7 +188,7 @@ bool ComboBox::on_mouse(const term::MouseEvent& m) {
     }
     if (m.kind == MouseKind::Press && m.y == 0 && m.x == rect.width - 1) {
       open_ = !open_ && list_count() > 0;
-      highlight_ = std::max(0, index_);
+      highlight_ = index_;
       return true;
     }
     if (m.y == 0 && m.x < rect.width - 1) edit_.on_mouse(m);

@@ -70,7 +70,7 @@ class ComboBox final : public Control {
   std::vector<std::string> items_;
   int index_ = -1;
   bool open_ = false;
-  int highlight_ = -1;  // the entry under the bar of an open drop-down list
+  int highlight_ = -1;  // the entry under the bar of an open drop-down list; at first the chosen one
   bool in_list_ = false;  // a simple combo's typed letters go to its list
   mutable int first_row_ = 0;
 };

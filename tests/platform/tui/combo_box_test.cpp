@@ -25,6 +25,8 @@ TEST(ComboBox, DropDownOpensPicksAndCloses) {
   c.on_key(KeyEvent{Key::F4});
   ASSERT_TRUE(c.popup());
   EXPECT_EQ(*c.popup(), (Rect{0, 1, 19, 3}));
+  // With nothing chosen the list opens without a bar; Down puts it on the first entry.
+  c.on_key(KeyEvent{Key::Down});
   c.on_key(KeyEvent{Key::Down});
   c.on_key(KeyEvent{Key::Enter});
   EXPECT_FALSE(c.popup());
@@ -83,6 +85,7 @@ TEST(ComboBox, AnOpenListMovesItsBarToATypedLetterAndEnterPicks) {
   for (const char* item : {"0 Autodetect", "A AheadA SVGA", "B AheadB SVGA", "a lower", "O TIGA/HERC 16"})
     c.add_item(item);
   c.on_key(KeyEvent{Key::F4});
+  // Nothing is chosen, so the first letter finds the first entry so named.
   for (const char key : {'a', 'A', 'a'}) EXPECT_TRUE(c.on_key(KeyEvent{Key::Char, static_cast<std::uint8_t>(key)}));
   EXPECT_TRUE(c.is_open());
   EXPECT_EQ(c.text(), "Click Arrow") << "the bar moves, nothing is chosen yet";
@@ -105,6 +108,7 @@ TEST(ComboBox, TypingAfterAChoiceOrTabReplacesTheWholeText) {
       {"Enter in the open list",
        [](ComboBox& c) {
          c.on_key(KeyEvent{Key::F4});
+         c.on_key(KeyEvent{Key::Down});
          c.on_key(KeyEvent{Key::Down});
          c.on_key(KeyEvent{Key::Enter});
        }},
