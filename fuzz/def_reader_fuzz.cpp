@@ -19,10 +19,9 @@ void check_directory(const qd::DefDirectory& directory) {
           "the shown directory is not the last characters of the full one");
 }
 
-// A directory the file can carry: the reader's field ends at a comma or a CR, and drops LFs
-// and NULs.
+// A directory the file can carry: the reader's line ends at a CR or an LF, and drops NULs.
 bool carried_whole(std::string_view directory) {
-  return directory.find_first_of(std::string_view(",\r\n\0", 4)) == std::string_view::npos;
+  return directory.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 void check_round_trip(std::string_view include, std::string_view image) {
