@@ -18,6 +18,10 @@ struct Povray37Command {
 
 Povray37Command rewrite_for_povray37(std::span<const std::string> words);
 
+// POV-Ray 3.7's exit status for a render it cancelled on SIGINT, SIGTERM or SIGHUP ("Render
+// cancelled by user"); its other failures end with 1.
+inline constexpr int kPovray37Cancelled = 2;
+
 // The settings file that POVINI names for the child: first the settings povray would have read
 // by itself (an empty path leaves its line out, since 3.7 refuses a settings file that
 // includes a missing one), then the lines of POVRAY.DEF. A library-path line ("+l" and a

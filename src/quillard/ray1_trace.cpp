@@ -44,17 +44,24 @@ void Ray1::Tr_Cmd_Click() {
   TraceRunner runner(program_.settings_path(std::string(kDefFileName)));
   if (const auto refusal = runner.refusal(plan.commands)) return show_warning(app(), *refusal);
 
+  // Ctrl+C stops the whole TRACE, not only the run it reached; a signal from outside that
+  // asks the program to end stops it too, and the program then ends.
   std::vector<TraceRun> runs;
   for (std::size_t i = 0; i < plan.commands.size(); ++i) {
     app().hide(*this);
     os::RunOutcome outcome;
-    app().lend_terminal([&] { outcome = runner.run(plan.commands[i], app().terminal().tty_fd()); });
+    app().lend_terminal([&] { outcome = runner.run(plan.commands[i], app().terminal()); });
     app().show(*this);
     Tr_Cmplt_Lbl->caption = text::real_to_text(static_cast<float>(i + 1));
-    runs.push_back({work_files[i], std::move(outcome)});
+    // A signal passed on, or the terminal gone with its window: the next event is the quit.
+    if (outcome.passed_on != 0 || app().terminal().hung_up()) return;
+    const bool stopped = runner.stopped_by_user(outcome);
+    runs.push_back({work_files[i], std::move(outcome), stopped});
+    if (stopped) break;
   }
   program_.session.error_lines = error_lines(runs, os::current_directory());
-  if (const auto failures = trace_failure_text(runs, tui::kMessageLineWidth)) show_warning(app(), *failures);
+  const auto not_run = work_files.subspan(runs.size(), plan.commands.size() - runs.size());
+  if (const auto failures = trace_failure_text(runs, tui::kMessageLineWidth, not_run)) show_warning(app(), *failures);
 }
 
 }  // namespace qd

@@ -47,6 +47,7 @@ std::string how_it_ended(const TraceRun& run) {
   using Kind = os::RunOutcome::Kind;
   const os::RunOutcome& o = run.outcome;
   if (o.kind == Kind::NotStarted) return "not started: " + o.reason;
+  if (run.stopped) return "stopped by the user";
   const std::optional<PovrayError> error = run.error();
   std::string text;
   if (o.kind == Kind::Signalled) text = "ended by signal " + std::to_string(o.code);
@@ -122,17 +123,31 @@ os::RunRequest TraceRunner::request_for(const TraceCommand& command) {
   return request;
 }
 
-os::RunOutcome TraceRunner::run(const TraceCommand& command, int terminal_fd) {
+os::RunOutcome TraceRunner::run(const TraceCommand& command, term::Terminal& terminal) {
   os::RunRequest request = request_for(command);
-  request.terminal_fd = terminal_fd;
+  request.terminal_fd = terminal.tty_fd();
+  request.stop_fd = terminal.signal_fd();
+  request.stop_signal = [&terminal] { return terminal.take_quit_signal(); };
   return os::run_and_wait(request);
 }
 
-std::optional<std::string> trace_failure_text(const std::vector<TraceRun>& runs, std::size_t width) {
+bool TraceRunner::stopped_by_user(const os::RunOutcome& outcome) const {
+  using Kind = os::RunOutcome::Kind;
+  if (outcome.kind == Kind::Signalled) return outcome.code == SIGINT;
+  return !comspec_ && outcome.kind == Kind::Exited && outcome.code == kPovray37Cancelled;
+}
+
+std::optional<std::string> trace_failure_text(const std::vector<TraceRun>& runs, std::size_t width,
+                                              std::span<const std::string> not_run) {
   std::string text;
   for (const TraceRun& run : runs) {
     if (run.succeeded()) continue;
     for (const std::string& line : wrapped(run.work_file + ": " + how_it_ended(run), width)) text += "\r\n" + line;
+  }
+  if (!not_run.empty()) {
+    std::string rest = "The rest were not run:";
+    for (const std::string& name : not_run) rest += " " + name;
+    for (const std::string& line : wrapped(rest, width)) text += "\r\n" + line;
   }
   if (text.empty()) return std::nullopt;
   return "These runs did not end well:" + text;

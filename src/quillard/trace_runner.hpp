@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/os/process.hpp"
 #include "platform/os/temporary_file.hpp"
+#include "platform/terminal/terminal.hpp"
 #include "quillard/povray_error.hpp"
 #include "quillard/trace_command.hpp"
 
@@ -16,6 +18,7 @@ namespace qd {
 struct TraceRun {
   std::string work_file;
   os::RunOutcome outcome;
+  bool stopped = false;  // by the user (Ctrl+C), which stops the whole TRACE
   bool succeeded() const { return outcome.kind == os::RunOutcome::Kind::Exited && outcome.code == 0; }
   // What POV-Ray said of why it failed, from its error output.
   std::optional<PovrayError> error() const { return povray_error(outcome.stderr_tail); }
@@ -35,7 +38,14 @@ class TraceRunner {
   // has no POV-Ray 3.7 spelling, or when POVRAY.DEF is there but cannot be read.
   std::optional<std::string> refusal(const std::vector<TraceCommand>& commands) const;
 
-  os::RunOutcome run(const TraceCommand& command, int terminal_fd);
+  // Runs one command on the lent terminal. A signal asking the program to end (see
+  // Terminal::take_quit_signal) is passed on to the run, which then ends within seconds;
+  // RunOutcome::passed_on names it.
+  os::RunOutcome run(const TraceCommand& command, term::Terminal& terminal);
+
+  // Whether the user stopped this run: it ended by SIGINT (Ctrl+C), or POV-Ray itself ended
+  // with its status for a cancelled render.
+  bool stopped_by_user(const os::RunOutcome& outcome) const;
 
  private:
   os::RunRequest request_for(const TraceCommand& command);
@@ -48,8 +58,9 @@ class TraceRunner {
 
 // One WARNING text naming every run that could not start or did not end with status 0, each
 // with POV-Ray's message and the line it names, wrapped at blanks to lines of at most
-// `width` bytes; none when all succeeded.
-std::optional<std::string> trace_failure_text(const std::vector<TraceRun>& runs, std::size_t width);
+// `width` bytes, and after a stop the work files not run; none when all succeeded.
+std::optional<std::string> trace_failure_text(const std::vector<TraceRun>& runs, std::size_t width,
+                                              std::span<const std::string> not_run = {});
 
 // The failed runs whose error POV-Ray placed at a line of a file; a relative file name is
 // taken in `run_directory`, where POV-Ray ran.

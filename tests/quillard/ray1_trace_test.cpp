@@ -13,13 +13,15 @@ namespace {
 using term::Key;
 
 // A stand-in ray tracer: records its arguments, one per line between > and <, and the
-// POVINI it was given, then exits with $FAKE_STATUS after printing $FAKE_ERROR on stderr.
+// POVINI it was given, then exits with $FAKE_STATUS after printing $FAKE_ERROR on stderr, or
+// ends by the signal $FAKE_SIGNAL.
 constexpr const char* kFakeProgram =
     "#!/bin/sh\n"
     "for a in \"$@\"; do printf '>%s<\\n' \"$a\"; done >> \"$FAKE_LOG\"\n"
     "echo \"POVINI=$POVINI\" >> \"$FAKE_LOG\"\n"
     "[ -n \"$POVINI\" ] && cat \"$POVINI\" >> \"$FAKE_LOG\"\n"
     "[ -n \"$FAKE_ERROR\" ] && echo \"$FAKE_ERROR\" >&2\n"
+    "[ -n \"$FAKE_SIGNAL\" ] && kill -s \"$FAKE_SIGNAL\" $$\n"
     "exit ${FAKE_STATUS:-0}\n";
 
 class TraceTest : public test::ProgramTest {
@@ -35,6 +37,7 @@ class TraceTest : public test::ProgramTest {
     unsetenv("COMSPEC");
     unsetenv("FAKE_STATUS");
     unsetenv("FAKE_ERROR");
+    unsetenv("FAKE_SIGNAL");
   }
   void TearDown() override {
     setenv("PATH", saved_path.c_str(), 1);
@@ -160,6 +163,32 @@ TEST_F(TraceTest, FailedRunsAreNamedInOneWarningAfterTheLoop) {
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_NE(captured[0].find("CHESS.POV: Parse Error: No matching } in {"), std::string::npos) << captured[0];
   EXPECT_NE(captured[0].find("GLASS.POV: Parse Error: No matching } in {"), std::string::npos) << captured[0];
+}
+
+// Ctrl+C reaches POV-Ray alone (it has the terminal's foreground): a run that ends by SIGINT,
+// or with POV-Ray's status for a cancelled render, stops the whole TRACE.
+TEST_F(TraceTest, ARunStoppedByTheUserStartsNoFurtherRun) {
+  const struct {
+    const char* variable;
+    const char* value;
+  } stops[] = {{"FAKE_SIGNAL", "INT"}, {"FAKE_STATUS", "2"}};
+  for (const auto& stop : stops) {
+    setenv(stop.variable, stop.value, 1);
+    program.session.Work_File = {"A.POV", "B.POV", "C.POV", "", ""};
+    program.session.Work_Count = 3;
+    Ray1& panel = program.show<Ray1>();
+    captured.clear();
+    trace_answering_one_box(panel);
+    unsetenv(stop.variable);
+    const std::string log = dir.read("log");
+    dir.write("log", "");
+    EXPECT_EQ(log.find(">-iB.POV<"), std::string::npos) << stop.value << ": a second run started\n" << log;
+    EXPECT_EQ(panel.Tr_Cmplt_Lbl->caption, " 1") << stop.value;
+    ASSERT_EQ(captured.size(), 1u) << stop.value;
+    EXPECT_NE(captured[0].find("A.POV: stopped by the user"), std::string::npos) << captured[0];
+    EXPECT_NE(captured[0].find("The rest were not run: B.POV C.POV"), std::string::npos) << captured[0];
+    EXPECT_TRUE(program.is_shown(panel));
+  }
 }
 
 TEST_F(TraceTest, TheEditorOpensAFailedFileAtItsErrorLineUntilTheNextTrace) {

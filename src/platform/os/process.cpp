@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,10 +137,37 @@ int read_start_error(int error_fd) {
   }
 }
 
+std::uint64_t now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
 // The started child until its end.
 class Child {
  public:
   Child(pid_t pid, int terminal_fd) : pid_(pid), terminal_fd_(terminal_fd) {}
+
+  // Passes `signal` on to the child's process group (continued, should it be stopped); the
+  // group is killed if still there `grace_ms` later.
+  void stop(int signal, int grace_ms) {
+    if (passed_on_ != 0) return;
+    passed_on_ = signal;
+    kill(-pid_, signal);
+    kill(-pid_, SIGCONT);
+    kill_at_ms_ = now_ms() + static_cast<std::uint64_t>(std::max(0, grace_ms));
+  }
+  void kill_when_due() {
+    if (passed_on_ != 0 && !killed_ && now_ms() >= kill_at_ms_) {
+      kill(-pid_, SIGKILL);
+      killed_ = true;
+    }
+  }
+  // What the child left in its group after a stop goes with it.
+  void end_group() const {
+    if (passed_on_ != 0) kill(-pid_, SIGKILL);
+  }
+  int passed_on() const { return passed_on_; }
 
   // True once the child has ended (waiting for that when `block`); a stop is undone.
   bool ended(bool block) {
@@ -181,6 +211,9 @@ class Child {
   int terminal_fd_;
   int status_ = 0;
   int wait_error_ = 0;
+  int passed_on_ = 0;
+  bool killed_ = false;
+  std::uint64_t kill_at_ms_ = 0;
 };
 
 enum class PipeState { Copied, Empty, Closed };
@@ -197,23 +230,30 @@ PipeState copy_available(int pipe_fd, StderrTail& tail) {
   return PipeState::Copied;
 }
 
-// Copies the child's error output until the child ends. The pipe's end alone is not waited
-// for: a process the child left behind may hold it open.
-void wait_copying_stderr(Child& child, int pipe_fd, StderrTail& tail) {
-  bool open = true;
-  while (open) {
-    pollfd readable{pipe_fd, POLLIN, 0};
-    const int ready = poll(&readable, 1, kChildCheckMs);
-    if (ready > 0) open = copy_available(pipe_fd, tail) != PipeState::Closed;
-    if (ready < 0 && errno != EINTR) open = false;
-    if (child.ended(false)) {
-      // What the child wrote just before its end, but no more than a pipe holds.
-      int reads = 0;
-      while (reads++ < kDrainReads && copy_available(pipe_fd, tail) == PipeState::Copied) continue;
+// Waits for the child's end, copying its error output (when `pipe_fd` >= 0) as it comes and
+// answering the caller's stop requests. The pipe's end alone is not waited for: a process
+// the child left behind may hold it open.
+void wait_for_end(Child& child, int pipe_fd, StderrTail& tail, const RunRequest& request) {
+  bool open = pipe_fd >= 0;
+  const int stop_fd = request.stop_signal ? request.stop_fd : -1;
+  for (;;) {
+    pollfd fds[2] = {{open ? pipe_fd : -1, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    const int ready = poll(fds, 2, kChildCheckMs);
+    if (ready < 0 && errno != EINTR) {
+      child.ended(true);
       return;
     }
+    if (ready > 0 && fds[0].revents != 0) open = copy_available(pipe_fd, tail) != PipeState::Closed;
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+      if (const std::optional<int> signal = request.stop_signal()) child.stop(*signal, request.stop_grace_ms);
+    }
+    child.kill_when_due();
+    if (child.ended(false)) break;
   }
-  child.ended(true);
+  // What the child wrote just before its end, but no more than a pipe holds.
+  int reads = 0;
+  while (pipe_fd >= 0 && reads++ < kDrainReads && copy_available(pipe_fd, tail) == PipeState::Copied) continue;
+  child.end_group();
 }
 
 }  // namespace
@@ -274,14 +314,11 @@ RunOutcome run_and_wait(const RunRequest& request) {
       child.ended(true);
       outcome = not_started(name, start_error);
     } else {
-      if (stderr_pipe[0] >= 0) {
-        fcntl(stderr_pipe[0], F_SETFL, O_NONBLOCK);
-        wait_copying_stderr(child, stderr_pipe[0], tail);
-      } else {
-        child.ended(true);
-      }
+      if (stderr_pipe[0] >= 0) fcntl(stderr_pipe[0], F_SETFL, O_NONBLOCK);
+      wait_for_end(child, stderr_pipe[0], tail, request);
       outcome = child.outcome(name);
       outcome.stderr_tail = tail.bytes();
+      outcome.passed_on = child.passed_on();
     }
   }
   close(error_pipe[0]);

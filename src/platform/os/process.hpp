@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ struct RunRequest {
   // The child's error output goes through a pipe that copies it to ours as it comes and
   // keeps its end in RunOutcome::stderr_tail.
   bool keep_stderr_tail = true;
+  // While the child runs: a descriptor that becomes readable when the caller may want the
+  // run stopped, and the question asked then: the signal to pass on to the child's process
+  // group, if any. A group still there `stop_grace_ms` after that is killed with SIGKILL.
+  int stop_fd = -1;
+  std::function<std::optional<int>()> stop_signal;
+  int stop_grace_ms = 3000;
 };
 
 struct RunOutcome {
@@ -35,6 +42,9 @@ struct RunOutcome {
   std::string reason;
   // The end of what the child wrote to its error output, as it came (see StderrTail).
   std::string stderr_tail;
+  // The signal passed on to the child at the caller's request (see RunRequest::stop_signal),
+  // or 0.
+  int passed_on = 0;
 };
 
 // Starts argv[0] (searched as find_on_path does, with the child's PATH) with `argv` as its

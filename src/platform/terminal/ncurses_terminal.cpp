@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal/cp437.hpp"
 #include "platform/terminal/escape_delay.hpp"
@@ -374,6 +375,23 @@ void NcursesTerminal::resume() {
   if (!suspended_) return;
   suspended_ = false;
   enter_screen();
+  take_signals(std::exchange(held_signals_, {}), true);
+}
+
+bool NcursesTerminal::hung_up() {
+  pollfd terminal{tty_fd(), POLLIN, 0};
+  if (poll(&terminal, 1, 0) == 1 && (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !quit_signal_) {
+    quit_signal_ = 0;  // as at the end of input
+  }
+  return quit_signal_.has_value();
+}
+
+std::optional<int> NcursesTerminal::take_quit_signal() {
+  for (int signal : signals_->take()) {
+    if (signal == SIGTERM || signal == SIGHUP || signal == SIGINT) quit_signal_ = signal;
+    else held_signals_.push_back(signal);
+  }
+  return quit_signal_;
 }
 
 void NcursesTerminal::leave_screen() {

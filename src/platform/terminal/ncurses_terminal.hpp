@@ -51,6 +51,9 @@ class NcursesTerminal final : public Terminal {
 
   // The terminal's file descriptor, for handing the terminal's foreground to a child.
   int tty_fd() const override;
+  int signal_fd() const override { return signals_->fd(); }
+  std::optional<int> take_quit_signal() override;
+  bool hung_up() override;
 
  private:
   NcursesTerminal();
@@ -97,6 +100,7 @@ class NcursesTerminal final : public Terminal {
   bool suspended_ = false;
   bool left_ = false;  // curses mode was left (for a child or a stop) and not entered again
 
+  std::vector<int> held_signals_;  // came while the terminal was lent, answered after
   std::deque<TimedEvent> events_;
   std::optional<int> quit_signal_;
 };

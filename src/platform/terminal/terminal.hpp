@@ -30,6 +30,17 @@ class Terminal {
 
   // The terminal device a child program may be given, or -1 when there is none.
   virtual int tty_fd() const { return -1; }
+
+  // While the terminal is lent: a descriptor that becomes readable when a signal has come,
+  // or -1 ...
+  virtual int signal_fd() const { return -1; }
+  // ... and the signal among those come that asks the program to end (SIGINT, SIGTERM or
+  // SIGHUP from outside), if any. The others are answered once the terminal is taken back;
+  // after a quit signal, next_event() gives its QuitEvent.
+  virtual std::optional<int> take_quit_signal() { return std::nullopt; }
+  // Whether the terminal has gone (hung up, the window closed); next_event() then gives a
+  // QuitEvent.
+  virtual bool hung_up() { return false; }
 };
 
 }  // namespace qd::term

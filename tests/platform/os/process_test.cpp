@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,72 @@ TEST_F(ProcessTest, TerminalIsHandedToTheChildAndTakenBack) {
   EXPECT_EQ(session.output, std::to_string(static_cast<int>(Kind::Exited)) + " 0 taken back");
   // Still in the foreground after Ctrl+Z and the continue.
   EXPECT_EQ(dir_.read("out"), "foreground\nforeground\n");
+}
+
+// Whether `pid` is gone (or only a zombie) within a second.
+bool ended_soon(pid_t pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat) return true;
+    char state = '?';
+    const int read = std::fscanf(stat, "%*d (%*[^)]) %c", &state);
+    std::fclose(stat);
+    if (read == 1 && state == 'Z') return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// A stop request while the child runs: the signal goes to the child's whole group, and a
+// group that does not end within the grace time is killed.
+TEST_F(ProcessTest, AStopRequestPassesTheSignalOnAndKillsAGroupThatStays) {
+  const struct {
+    const char* body;
+    Kind kind;
+    int code;
+  } cases[] = {
+      // The shell waits in `wait`, which a signal interrupts; its `sleep` is in its group.
+      {"sleep 30 & echo $! > \"$OUT\"; wait\n", Kind::Signalled, SIGTERM},
+      {"trap '' TERM; sleep 30 & echo $! > \"$OUT\"; wait\n", Kind::Signalled, SIGKILL},
+      {"trap 'exit 2' TERM; sleep 30 & echo $! > \"$OUT\"; wait\n", Kind::Exited, 2},
+  };
+  for (const auto& c : cases) {
+    fake("child", c.body);
+    int wake[2];
+    ASSERT_EQ(pipe2(wake, O_CLOEXEC), 0);
+    RunRequest request;
+    request.argv = {"child"};
+    request.set_env = {{"PATH", dir_.path() + ":/usr/bin:/bin"}, {"OUT", dir_.file("out")}};
+    request.stop_fd = wake[0];
+    request.stop_grace_ms = 300;
+    int asked = 0;
+    request.stop_signal = [&]() -> std::optional<int> {
+      char byte;
+      [[maybe_unused]] const ssize_t got = read(wake[0], &byte, 1);
+      ++asked;
+      return SIGTERM;
+    };
+    // The request comes once the child has started its sleep.
+    const pid_t waker = fork();
+    if (waker == 0) {
+      for (int i = 0; i < 500 && access(dir_.file("out").c_str(), F_OK) != 0; ++i) usleep(10000);
+      usleep(100000);
+      [[maybe_unused]] const ssize_t sent = write(wake[1], "x", 1);
+      _exit(0);
+    }
+    const RunOutcome outcome = run_and_wait(request);
+    waitpid(waker, nullptr, 0);
+    const pid_t sleeper = std::atoi(dir_.read("out").c_str());
+    unlink(dir_.file("out").c_str());
+    close(wake[0]);
+    close(wake[1]);
+    EXPECT_EQ(outcome.kind, c.kind) << c.body;
+    EXPECT_EQ(outcome.code, c.code) << c.body;
+    EXPECT_EQ(outcome.passed_on, SIGTERM) << c.body;
+    EXPECT_EQ(asked, 1) << c.body;
+    ASSERT_GT(sleeper, 0) << c.body;
+    EXPECT_TRUE(ended_soon(sleeper)) << "the child's sleep outlived the stop: " << c.body;
+  }
 }
 
 }  // namespace
