@@ -22,7 +22,7 @@ std::string Quillard::settings_path(const std::string& name) const {
 }
 
 os::Status Quillard::start_directory_status() const {
-  return os::directory_status(settings_dir, "Start directory " + start_name_);
+  return os::directory_status(settings_dir, start_name_.empty() ? "Start directory" : "Start directory " + start_name_);
 }
 
 std::string Quillard::image_directory() const {
