@@ -6,12 +6,14 @@ from quillard_screen import Filepath, Filexxx, Ray1, exit_program, read, start, 
 
 
 class EditorJourney(unittest.TestCase):
-    def open_in_editor(self, scene):
-        """Starts in a work directory whose image directory holds `scene` {name: bytes}."""
+    def open_in_editor(self, scene, image_dir=True):
+        """Starts in a work directory whose image directory holds `scene` {name: bytes}; without
+        `image_dir`, no image directory is chosen and the work directory holds it."""
         (name, data), = scene.items()
-        work = work_dir(self, {"img/" + name: data})
-        with open(os.path.join(work, "POVRAY.DEF"), "wb") as f:
-            f.write(b"+l/usr/share/povray-3.7/include \r\n+l%s/img \r\n" % work.encode())
+        work = work_dir(self, {("img/" if image_dir else "") + name: data})
+        if image_dir:
+            with open(os.path.join(work, "POVRAY.DEF"), "wb") as f:
+                f.write(b"+l/usr/share/povray-3.7/include \r\n+l%s/img \r\n" % work.encode())
         pane = start(self, work)
         pane.click(*Ray1.BROWSE_FILE)
         pane.wait_for(name)
@@ -60,6 +62,20 @@ class EditorJourney(unittest.TestCase):
         path = os.path.join(work, "img", "lf.pov")
         pane.wait_until(lambda: read(path) != b"#version 3.7;\nsphere { 0, 1 }\n", "the save")
         self.assertEqual(read(path), b"#version 3.7;\n// two\nsphere { 0, 1 }\n")
+        pane.click(Filexxx.RETURN, Filexxx.BUTTON_ROW)
+        wait_for_panel(pane)
+        exit_program(self, pane)
+
+    def test_without_an_image_directory_the_start_directory_is_used(self):
+        name = "qd-start-dir.pov"
+        work, pane = self.open_in_editor({name: b"camera {}\r\n"}, image_dir=False)
+        self.assertEqual(self.text_rows(pane, 1), ["camera {}"])
+        pane.type("// ")
+        pane.click(Filexxx.SAVE, Filexxx.BUTTON_ROW)
+        path = os.path.join(work, name)
+        pane.wait_until(lambda: read(path) != b"camera {}\r\n", "the save")
+        self.assertEqual(read(path), b"// camera {}\r\n")
+        self.assertFalse(os.path.exists("/" + name), "written at the root")
         pane.click(Filexxx.RETURN, Filexxx.BUTTON_ROW)
         wait_for_panel(pane)
         exit_program(self, pane)
