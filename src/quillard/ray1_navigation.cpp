@@ -1,4 +1,3 @@
-#include "platform/text/text_rules.hpp"
 #include "quillard/dirpath.hpp"
 #include "quillard/filepath.hpp"
 #include "quillard/ray.hpp"
@@ -11,9 +10,8 @@ namespace {
 // The panel shows a POVRAY.DEF directory longer than its text box cut to its last
 // characters; while the text box still holds that cut form, the full directory is meant.
 std::string image_directory(const std::string& typed, const std::string& read_from_def) {
-  const bool cut = static_cast<long>(read_from_def.size()) > kShownDirectoryLength &&
-                   typed == text::right(read_from_def, kShownDirectoryLength);
-  return cut ? read_from_def : typed;
+  const std::string shown = shown_directory(read_from_def);
+  return shown != read_from_def && typed == shown ? read_from_def : typed;
 }
 }  // namespace
 

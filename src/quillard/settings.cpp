@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/text/characters.hpp"
 #include "platform/text/number_text.hpp"
 #include "platform/text/sequential_file.hpp"
 #include "platform/text/text_rules.hpp"
@@ -36,11 +37,15 @@ constexpr std::array<CfgField, 12> kCfgFields{{
 DefDirectory def_directory(const std::string& field) {
   DefDirectory directory;
   if (field.size() > 2) directory.full = field.substr(2);
-  directory.shown = text::right(directory.full, kShownDirectoryLength);
+  directory.shown = shown_directory(directory.full);
   return directory;
 }
 
 }  // namespace
+
+std::string shown_directory(std::string_view directory) {
+  return std::string(text::Characters::of_locale().last(directory, kShownDirectoryLength));
+}
 
 std::string format_cfg(const PanelSettings& settings) {
   std::string line;

@@ -12,6 +12,10 @@ inline constexpr std::string_view kDefFileName = "POVRAY.DEF";
 // The panel's text boxes show at most this many characters of a directory from POVRAY.DEF.
 inline constexpr long kShownDirectoryLength = 15;
 
+// The last kShownDirectoryLength characters of a directory, as the program's locale divides
+// it (whole UTF-8 characters under UTF-8, bytes otherwise): what the panel's text box shows.
+std::string shown_directory(std::string_view directory);
+
 // The panel's twelve option values, in the field order of QUILLARD.CFG. A list index of -1
 // means no item is chosen; a check box holds 0 or 1.
 struct PanelSettings {
@@ -53,8 +57,8 @@ std::string format_cfg(const PanelSettings& settings);
 // number (halves to even), as a whole-number variable takes it.
 CfgReadResult read_cfg(std::string_view bytes);
 
-// One directory as POVRAY.DEF gives it: the whole text after the option letters, and its last
-// 15 characters, which is what the panel's text box shows.
+// One directory as POVRAY.DEF gives it: the whole text after the option letters, and its
+// shown_directory(), which is what the panel's text box shows.
 struct DefDirectory {
   std::string full;
   std::string shown;

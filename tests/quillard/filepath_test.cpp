@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "quillard/ray1.hpp"
+#include "support/locale_scope.hpp"
 #include "support/program_fixture.hpp"
 
 namespace qd {
@@ -257,27 +258,39 @@ TEST_F(FilepathTest, HelpTextByteForByte) {
 }
 
 // The panel's Br button: the image directory is the text of Img_Txt, except that the cut form
-// of a longer POVRAY.DEF directory stands for the whole directory.
+// of a longer POVRAY.DEF directory stands for the whole directory. The cut keeps the last 15
+// characters: under UTF-8 whole characters, so the box never shows half of one.
 TEST(WorkFileBrowse, ImageDirectoryComesFromTheTextBox) {
   struct Case {
     const char* def_image;  // nullptr: no POVRAY.DEF
     const char* typed;      // nullptr: the text as loaded
     const char* img_dir;
+    const char* shown = nullptr;  // what Img_Txt holds after loading, when checked
+    bool utf8 = false;
   } cases[] = {
-      {"/home/user/povray/scenes", nullptr, "/home/user/povray/scenes"},
+      {"/home/user/povray/scenes", nullptr, "/home/user/povray/scenes", "r/povray/scenes"},
       {"/home/user/povray/scenes", "/tmp/scenes", "/tmp/scenes"},
       {"/short/scenes", nullptr, "/short/scenes"},
       {"/exactly/15char", nullptr, "/exactly/15char"},
       {"/home/user/povray/scenes", "", ""},
       {nullptr, "typed", "typed"},
       {nullptr, nullptr, ""},
+      {"/home/W\xC3\xBCrfel/Gr\xC3\xB6\xC3\x9F" "e/Sz\xC3\xA9nen", nullptr,
+       "/home/W\xC3\xBCrfel/Gr\xC3\xB6\xC3\x9F" "e/Sz\xC3\xA9nen", "el/Gr\xC3\xB6\xC3\x9F" "e/Sz\xC3\xA9nen", true},
+      // 15 characters in 27 bytes: whole under UTF-8; cut by bytes without it, as before.
+      {"/\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC/\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4x", nullptr, "/\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC/\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4x", "/\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC/\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4x", true},
+      {"/\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC/\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4x", nullptr, "/\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC/\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4x", "\xBC/\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4x"},
   };
   for (const auto& c : cases) {
+    const test::LocaleScope locale(c.utf8);
     test::TempDir d;
     if (c.def_image) d.write("POVRAY.DEF", std::string("+l/inc \r\n+l") + c.def_image + " \r\n");
     term::VirtualTerminal vt;
     Quillard program(vt, d.path());
     Ray1& panel = program.show<Ray1>();
+    if (c.shown) {
+      EXPECT_EQ(panel.Img_Txt->text(), c.shown) << c.def_image;
+    }
     if (c.typed) panel.Img_Txt->set_text(c.typed);
     vt.click(kPanelBr.x, kPanelBr.y);
     program.run();

@@ -21,8 +21,8 @@ void CommandButton::draw(Canvas& canvas, const DrawState& state) const {
   canvas.fill({0, 0, rect.width, rect.height}, ' ', text, bg);
   // The caption keeps one cell free at each side; a narrow button shows what fits.
   const int room = std::max(0, rect.width - 2);
-  const std::string shown = caption.substr(0, static_cast<std::size_t>(room));
-  const int x = 1 + (room - static_cast<int>(shown.size())) / 2;
+  const std::string_view shown = first_cells(caption, room);
+  const int x = 1 + (room - text_cells(shown)) / 2;
   const int y = rect.height / 2;
   canvas.text(x, y, shown, text, bg);
   if (state.focused) canvas.set_cursor(x, y);

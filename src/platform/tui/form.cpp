@@ -74,8 +74,8 @@ void Form::draw(Canvas& screen, bool active) const {
   const Colour title_bg = active ? app_->title_bar_bg : bg;
   const Colour title_fg = active ? app_->title_bar_fg : fg;
   if (active) whole.fill({1, 0, rect.width - 2, 1}, ' ', title_fg, title_bg);
-  const std::string shown = caption.substr(0, static_cast<std::size_t>(std::max(0, rect.width - 4)));
-  const int at = (rect.width - static_cast<int>(shown.size())) / 2;
+  const std::string_view shown = first_cells(caption, rect.width - 4);
+  const int at = (rect.width - text_cells(shown)) / 2;
   whole.text(at, 0, shown, title_fg, title_bg);
 
   Canvas inside = screen.sub(inner());

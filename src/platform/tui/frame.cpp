@@ -1,6 +1,6 @@
 #include "platform/tui/frame.hpp"
 
-#include <algorithm>
+#include <string>
 
 #include "platform/tui/option_button.hpp"
 
@@ -19,8 +19,7 @@ void Frame::draw(Canvas& canvas, const DrawState&) const {
   canvas.frame({0, 0, rect.width, rect.height}, fg, bg);
   if (caption.empty()) return;
   // The caption sits in the top border after its corner, with a blank either side.
-  const std::size_t room = static_cast<std::size_t>(std::max(0, rect.width - 4));
-  canvas.text(1, 0, " " + caption.substr(0, room) + " ", fg, bg);
+  canvas.text(1, 0, " " + std::string(first_cells(caption, rect.width - 4)) + " ", fg, bg);
 }
 
 }  // namespace qd::tui

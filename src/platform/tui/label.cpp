@@ -9,7 +9,7 @@ Label::Label(std::string name, Rect r, std::string text, Colour background, Colo
 
 void Label::draw(Canvas& canvas, const DrawState&) const {
   canvas.fill({0, 0, rect.width, rect.height}, ' ', fg, bg);
-  const int length = static_cast<int>(caption.size());
+  const int length = text_cells(caption);
   const int x = align == Align::Centre ? std::max(0, (rect.width - length) / 2) : 0;
   canvas.text(x, 0, caption, fg, bg);
 }

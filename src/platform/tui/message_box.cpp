@@ -43,13 +43,15 @@ std::vector<std::string> split_lines(std::string_view text) {
   return lines;
 }
 
-// Lines wider than the box can show are broken at the last blank that fits.
-std::vector<std::string> wrap(const std::vector<std::string>& lines, std::size_t width) {
+// Lines wider than the box can show are broken at the last blank that fits, or else after
+// the last character that fits.
+std::vector<std::string> wrap(const std::vector<std::string>& lines, int width) {
   std::vector<std::string> out;
   for (std::string line : lines) {
-    while (line.size() > width) {
-      std::size_t cut = line.rfind(' ', width);
-      if (cut == std::string::npos || cut == 0) cut = width;
+    while (text_cells(line) > width) {
+      const std::size_t fits = first_cells(line, width).size();
+      std::size_t cut = line.rfind(' ', fits);
+      if (cut == std::string::npos || cut == 0) cut = fits;
       out.push_back(line.substr(0, cut));
       line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
     }
@@ -66,8 +68,8 @@ class MessageBoxForm final : public Form {
     int buttons_width = -2;
     for (const auto& b : buttons) buttons_width += DialogButton::width_for(b.caption) + 2;
     int text_width = 0;
-    for (const auto& l : lines_) text_width = std::max(text_width, static_cast<int>(l.size()));
-    const int width = std::min(80, std::max({text_width + 4, buttons_width + 4, static_cast<int>(title.size()) + 6}));
+    for (const auto& l : lines_) text_width = std::max(text_width, text_cells(l));
+    const int width = std::min(80, std::max({text_width + 4, buttons_width + 4, text_cells(title) + 6}));
     const int height = std::min(25, static_cast<int>(lines_.size()) + 5);
     rect = {(80 - width) / 2, (25 - height) / 2, width, height};
     int x = (width - 2 - buttons_width) / 2;
@@ -135,7 +137,7 @@ int message_box(Application& app, std::string_view text, int code, std::string_v
   auto buttons = button_set(code);
   int default_index = (code >> 8) & 3;
   if (default_index >= static_cast<int>(buttons.size())) default_index = 0;
-  auto lines = wrap(split_lines(text), kMessageLineWidth);
+  auto lines = wrap(split_lines(text), static_cast<int>(kMessageLineWidth));
   if (lines.size() > 20) lines.resize(20);
   MessageBoxForm box(app, lines, title, buttons, default_index);
   box.add<MessageText>(Rect{1, 1, box.rect.width - 4, static_cast<int>(lines.size())}, lines, box.bg, box.fg);

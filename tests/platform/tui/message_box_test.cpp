@@ -4,6 +4,7 @@
 
 #include "platform/terminal/virtual_terminal.hpp"
 #include "platform/tui/application.hpp"
+#include "support/locale_scope.hpp"
 
 namespace qd::tui {
 namespace {
@@ -101,6 +102,31 @@ TEST(MessageBox, ShowsTitleAndEachLineOfText) {
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(first % 81, second % 81) << "both lines start in the same column";
   EXPECT_EQ(second / 81, first / 81 + 1);
+}
+
+// A line wider than the box wraps after 74 characters, never inside one, and the box is as
+// wide as the characters are, not the bytes.
+TEST(MessageBox, Utf8LinesWrapByCharacters) {
+  const test::LocaleScope utf8(true);
+  term::VirtualTerminal vt;
+  Application app(vt);
+  std::vector<std::string> rows;
+  vt.then([&] {
+    for (int y = 0; y < 25; ++y) rows.push_back(vt.row(y));
+  }).key(Key::Enter);
+  std::string umlauts;
+  for (int i = 0; i < 80; ++i) umlauts += "\xC3\xA4";
+  message_box(app, umlauts, 0, "T\xC3\xADtulo");
+  std::string first_line, second_line;
+  for (int i = 0; i < 74; ++i) first_line += "\xC3\xA4";
+  for (int i = 0; i < 6; ++i) second_line += "\xC3\xA4";
+  int first = -1;
+  for (int y = 0; y < 25; ++y)
+    if (rows[static_cast<std::size_t>(y)].find(first_line) != std::string::npos) first = y;
+  ASSERT_NE(first, -1);
+  EXPECT_NE(rows[static_cast<std::size_t>(first + 1)].find(second_line + " "), std::string::npos);
+  EXPECT_EQ(rows[static_cast<std::size_t>(first + 1)].find(second_line + "\xC3\xA4"), std::string::npos);
+  EXPECT_EQ(rows[static_cast<std::size_t>(first)].substr(0, 2), " \xB3") << "78 cells wide, centred: the border in column 1";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/terminal/virtual_terminal.hpp"
 #include "platform/tui/application.hpp"
 #include "platform/tui/command_button.hpp"
+#include "support/locale_scope.hpp"
 
 namespace qd::tui {
 namespace {
@@ -121,6 +122,23 @@ TEST_F(MultiLineTextBoxTest, LoneLfAndLoneCrBreakLinesAsCrLfDoes) {
   EXPECT_EQ(box.caret(), 9u) << "over the lone LF";
   keys({{Key::End}, {Key::Right}});
   EXPECT_EQ(box.caret(), 12u) << "over the lone CR";
+}
+
+TEST_F(MultiLineTextBoxTest, Utf8ColumnsCountCharacters) {
+  const test::LocaleScope utf8(true);
+  std::string umlauts;
+  for (int i = 0; i < 40; ++i) umlauts += "\xC3\xA4";
+  box.set_text(umlauts + "\r\nb");
+  keys({{Key::End}});
+  EXPECT_EQ(box.caret(), 80u);
+  EXPECT_EQ(box.left_column(), 14u) << "40 characters, 27 cells";
+  std::string shown;
+  for (int i = 0; i < 26; ++i) shown += "\xC3\xA4";
+  app.redraw();
+  EXPECT_EQ(vt.row(2).substr(2, shown.size() + 1), shown + " ");
+  EXPECT_EQ(vt.cursor(), (term::Point{28, 2}));
+  keys({{Key::Home}, {Key::Right}, {Key::Right}, {Key::Down}, {Key::Up}});
+  EXPECT_EQ(box.caret(), 4u) << "Up keeps the goal column in characters, past the short line";
 }
 
 TEST_F(MultiLineTextBoxTest, ScrollBarsAndTheViewFollowTheCaret) {
