@@ -5,6 +5,8 @@
 
 #include "platform/os/process.hpp"
 #include "platform/os/safe_write.hpp"
+#include "platform/os/temporary_file.hpp"
+#include "platform/terminal/crash_restore.hpp"
 #include "platform/terminal/ncurses_terminal.hpp"
 #include "quillard/ray.hpp"
 #include "quillard/ray1.hpp"
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
   // killing the program.
   qd::os::ignore_file_size_signal();
   qd::os::ignore_broken_pipe_signal();
+  // A fatal signal during TRACE leaves no generated settings file behind.
+  qd::term::set_fatal_signal_step(&qd::os::remove_temporary_files_now);
   auto opened = qd::term::NcursesTerminal::open();
   if (!opened.terminal) {
     std::fprintf(stderr, "quillard: %s\n", opened.error.c_str());

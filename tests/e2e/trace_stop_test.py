@@ -111,6 +111,16 @@ class TraceStop(unittest.TestCase):
                 self.assertFalse(os.path.exists(povini), "the generated settings file was left")
                 pane.close()
 
+    def test_a_fatal_signal_during_a_run_leaves_no_settings_file(self):
+        pane = self.start_panel(b"", WAITING_POVRAY)
+        pane.click(*Ray1.TRACE)
+        povray = self.wait_for_run(pane)
+        self.addCleanup(lambda: gone(povray) or os.kill(povray, signal.SIGKILL))
+        povini = self.fake_record("povini", 1)
+        pane.send_signal(signal.SIGQUIT)
+        assert_terminal_given_back(self, pane, 128 + signal.SIGQUIT)
+        self.assertFalse(os.path.exists(povini), "the generated settings file was left")
+
     def test_closing_the_terminal_ends_both_programs(self):
         pane = self.start_panel(b"", WAITING_POVRAY)
         quillard = pane.pid()

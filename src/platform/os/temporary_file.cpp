@@ -2,10 +2,46 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace qd::os {
+namespace {
+
+// The paths of the files there now, for remove_temporary_files_now(): a slot is taken
+// before its path is written and given up only after.
+constexpr int kSlots = 8;
+constexpr std::size_t kLongestPath = 4096;
+std::atomic<bool> g_taken[kSlots];
+std::atomic<bool> g_ready[kSlots];
+char g_paths[kSlots][kLongestPath];
+
+int take_slot(const std::string& path) {
+  if (path.size() >= kLongestPath) return -1;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    bool free = false;
+    if (!g_taken[slot].compare_exchange_strong(free, true)) continue;
+    std::memcpy(g_paths[slot], path.c_str(), path.size() + 1);
+    g_ready[slot].store(true);
+    return slot;
+  }
+  return -1;
+}
+
+void give_up_slot(int slot) {
+  if (slot < 0) return;
+  g_ready[slot].store(false);
+  g_taken[slot].store(false);
+}
+
+}  // namespace
+
+void remove_temporary_files_now() {
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (g_ready[slot].load()) ::unlink(g_paths[slot]);
+}
 
 TemporaryFile::TemporaryFile(std::string_view bytes, std::string_view suffix) {
   const char* base = std::getenv("TMPDIR");
@@ -16,6 +52,7 @@ TemporaryFile::TemporaryFile(std::string_view bytes, std::string_view suffix) {
     return;
   }
   path_ = pattern;
+  slot_ = take_slot(path_);
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -30,6 +67,7 @@ TemporaryFile::TemporaryFile(std::string_view bytes, std::string_view suffix) {
 
 TemporaryFile::~TemporaryFile() {
   if (!path_.empty()) ::unlink(path_.c_str());
+  give_up_slot(slot_);
 }
 
 }  // namespace qd::os

@@ -8,7 +8,7 @@
 namespace qd::os {
 
 // A file of its own under $TMPDIR (or /tmp), created exclusively with `bytes` in it and
-// removed when this object goes.
+// removed when this object goes, or by remove_temporary_files_now().
 class TemporaryFile {
  public:
   // `suffix` ends the name, e.g. ".ini".
@@ -23,6 +23,11 @@ class TemporaryFile {
  private:
   Status status_;
   std::string path_;
+  int slot_ = -1;  // its place in the list remove_temporary_files_now() goes through
 };
+
+// Removes every TemporaryFile still there, with async-signal-safe calls only: the last step
+// of a handler for a signal that ends the program, which runs no destructor.
+void remove_temporary_files_now();
 
 }  // namespace qd::os

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace qd::term {
 namespace {
@@ -13,8 +14,10 @@ int g_tty_fd = -1;
 termios g_saved{};
 char g_reset[256];
 std::size_t g_reset_length = 0;
+std::atomic<void (*)()> g_step{nullptr};
 
 void on_crash(int signal) {
+  if (void (*step)() = g_step.load()) step();
   tcsetattr(g_tty_fd, TCSANOW, &g_saved);
   std::size_t done = 0;
   while (done < g_reset_length) {
@@ -27,6 +30,8 @@ void on_crash(int signal) {
 }
 
 }  // namespace
+
+void set_fatal_signal_step(void (*step)()) { g_step.store(step); }
 
 std::vector<int> fatal_signals() {
   std::vector<int> signals = {SIGSEGV, SIGABRT, SIGBUS,    SIGFPE,  SIGILL,  SIGQUIT,   SIGTRAP, SIGSYS,

@@ -15,6 +15,10 @@ namespace qd::term {
 // ignored, so that a write fails with an error instead.
 std::vector<int> fatal_signals();
 
+// A step the handler of a fatal signal takes first (async-signal-safe calls only), such as
+// removing the program's temporary files.
+void set_fatal_signal_step(void (*step)());
+
 // Gives the terminal back when a fatal signal comes: the handler sets the saved terminal
 // modes and writes the prepared reset bytes (async-signal-safe calls only), then the signal
 // takes its default action, so the process still dies by it. One at a time per process.
