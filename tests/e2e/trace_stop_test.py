@@ -1,6 +1,6 @@
 """Stopping a TRACE: Ctrl+C in a run stops the whole batch and the panel comes back with the
-WARNING; SIGHUP and SIGTERM from outside stop POV-Ray and end the program, leaving nothing
-behind; closing the terminal ends both programs."""
+WARNING; SIGHUP, SIGTERM and SIGINT from outside stop POV-Ray and end the program, leaving
+nothing behind; so does closing the terminal; a fatal signal leaves no settings file."""
 import os
 import shutil
 import signal
@@ -81,6 +81,10 @@ class TraceStop(unittest.TestCase):
         self.assertTrue(gone(povray))
         self.assertEqual(sorted(n for n in os.listdir(self.fake) if n.startswith("pid.")), ["pid.1"])
         self.assertFalse(os.path.exists(self.fake_record("povini", 1)), "the generated settings file was left")
+        # Bracketed paste is on again after the hand-over: a pasted tab is text, not a focus move.
+        pane.click(*Ray1.INCL_TEXT)
+        pane.paste(b"x\ty")
+        pane.wait_until(lambda: "x\u25cby" in pane.rows()[Ray1.INCL_TEXT[1]], "the pasted text in the Incl box")
         pane.click(*Ray1.EXIT)
         assert_terminal_given_back(self, pane, 0)
 
@@ -96,7 +100,7 @@ class TraceStop(unittest.TestCase):
         assert_terminal_given_back(self, pane, 0)
 
     def test_sighup_and_sigterm_stop_povray_and_end_the_program(self):
-        for number in (signal.SIGHUP, signal.SIGTERM):
+        for number in (signal.SIGHUP, signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=number.name):
                 pane = self.start_panel(b"", WAITING_POVRAY)
                 pane.click(*Ray1.TRACE)
