@@ -1,14 +1,18 @@
 """Stopping a TRACE: Ctrl+C in a run stops the whole batch and the panel comes back with the
 WARNING; SIGHUP, SIGTERM and SIGINT from outside stop POV-Ray and end the program, leaving
-nothing behind; so does closing the terminal; a fatal signal leaves no settings file."""
+nothing behind; so does closing the terminal; a fatal signal leaves no settings file; POV-Ray's
+error output copied to a pipe nobody reads fails quietly (SIGPIPE is ignored)."""
 import os
+import shlex
 import shutil
 import signal
 import stat
+import sys
 import time
 import unittest
 
 from quillard_screen import Ray1, assert_terminal_given_back, panel_screen, press_ok, set_work_list, start, work_dir
+from tmux_driver import BINARY
 
 # A stand-in `povray` that waits: it records its process id and POVINI, then sleeps.
 WAITING_POVRAY = r"""#!/bin/sh
@@ -17,6 +21,17 @@ printf '%s' "$POVINI" > "$FAKE_DIR/povini.$n"
 echo $$ > "$FAKE_DIR/pid.$n"
 exec sleep 30
 """
+
+# A stand-in `povray` that fails with a message on its error output.
+FAILING_POVRAY = r"""#!/bin/sh
+echo "Parse Error: No matching } in {" >&2
+exit 1
+"""
+
+# Runs a program with its error output on a pipe whose reader has gone, and SIGPIPE at its
+# default action (Python itself starts with it ignored).
+BROKEN_STDERR = ("import os, signal, sys; signal.signal(signal.SIGPIPE, signal.SIG_DFL); r, w = os.pipe(); "
+                 "os.close(r); os.dup2(w, 2); os.execvp(sys.argv[1], sys.argv[1:])")
 
 # A scene whose parsing takes POV-Ray 3.7 many seconds.
 SLOW_SCENE = b"""#declare I = 0;
@@ -37,7 +52,7 @@ def gone(pid):
 
 
 class TraceStop(unittest.TestCase):
-    def start_panel(self, scene, povray=None):
+    def start_panel(self, scene, povray=None, command=BINARY):
         self.work = work_dir(self, {"img/" + name: scene for name in WORK_FILES}, dirs=["bin", "fake"])
         self.fake = os.path.join(self.work, "fake")
         with open(os.path.join(self.work, "POVRAY.DEF"), "wb") as f:
@@ -49,7 +64,7 @@ class TraceStop(unittest.TestCase):
                 f.write(povray)
             os.chmod(path, stat.S_IRWXU)
             env["PATH"] = os.path.join(self.work, "bin") + ":" + os.environ["PATH"]
-        pane = start(self, self.work, env=env)
+        pane = start(self, self.work, command=command, env=env)
         set_work_list(pane, 3)
         return pane
 
@@ -124,6 +139,16 @@ class TraceStop(unittest.TestCase):
         pane.send_signal(signal.SIGQUIT)
         assert_terminal_given_back(self, pane, 128 + signal.SIGQUIT)
         self.assertFalse(os.path.exists(povini), "the generated settings file was left")
+
+    def test_copying_povrays_errors_to_a_closed_pipe_is_no_end(self):
+        command = "%s -c %s %s" % (sys.executable, shlex.quote(BROKEN_STDERR), BINARY)
+        pane = self.start_panel(b"", FAILING_POVRAY, command=command)
+        pane.click(*Ray1.TRACE)
+        box = pane.wait_for("WARNING")
+        self.assertIn("A.POV: Parse Error: No matching } in {", box)
+        press_ok(pane, "WARNING")
+        pane.click(*Ray1.EXIT)
+        assert_terminal_given_back(self, pane, 0)
 
     def test_closing_the_terminal_ends_both_programs(self):
         pane = self.start_panel(b"", WAITING_POVRAY)
