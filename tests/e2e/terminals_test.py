@@ -58,6 +58,12 @@ class TerminalTypes(unittest.TestCase):
                     shot = pane.screen()
                     coloured = pane.screen_with_attributes()
                     self.assert_colours(term, colours, sgr_codes(coloured))
+                    if colours == EIGHT:
+                        # The black caption of the light blue 'Br' would be lost on dim blue:
+                        # it shows bold (bright) white.
+                        caption = re.search(r"((?:\x1b\[[0-9;]*m|[\x0e\x0f])+) Br ", coloured)
+                        self.assertIsNotNone(caption, term)
+                        self.assertTrue({1, 37, 44} <= sgr_codes(caption.group(1)), (term, caption.group(1)))
                     if lang == "C.UTF-8":
                         self.assertEqual(shot, FIRST_START)
                         self.assertNotIn("\x0e", coloured, "line drawing set used in a UTF-8 locale")
