@@ -198,9 +198,13 @@ def editor_keys(text_rows, opening=()):
     k.add('RIGHT', 3, 'cursor move')
     k.add('a', 1, 'typed letter').add('b', 1, 'typed letter').add('c', 1, 'typed letter')
     k.add('BS', 3, 'Backspace').add('DEL', 3, 'Delete')
-    # The caret is on the third row: down to the last row, then lines scroll in one at a time.
-    k.add('DOWN', text_rows - 3, 'cursor move').add('DOWN', 4, 'Down that scrolls a line')
-    k.add('UP', text_rows - 1, 'cursor move').add('UP', 4, 'Up that scrolls a line')
+    # The caret is on the third row: down to the last row, on until line 21 is the last one,
+    # then lines 22 to 25 scroll in one at a time, as in the other editor; back up to the first
+    # row, on until line 5 is the first one, then lines 4 to 1 scroll in.
+    k.add('DOWN', text_rows - 3, 'cursor move').add('DOWN', 21 - text_rows)
+    k.add('DOWN', 4, 'Down that scrolls a line')
+    top = 25 - text_rows + 1
+    k.add('UP', text_rows - 1, 'cursor move').add('UP', top - 5).add('UP', 4, 'Up that scrolls a line')
     k.add('PGDN', 4, 'PgDn')
     return k
 

@@ -88,6 +88,16 @@ chtype line_character(LineGlyph line) {
   return ' ';
 }
 
+// A string capability of the terminal; null when it has none.
+const char* terminfo_string(const char* name) {
+  const char* value = tigetstr(name);
+  return value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0' ? nullptr : value;
+}
+
+// The least a move must save, in cells not written, to be worth its control sequences.
+constexpr int kScrollMinSaving = 16;
+constexpr int kShiftMinSaving = 8;
+
 }  // namespace
 
 NcursesTerminal::NcursesTerminal() = default;
@@ -146,6 +156,8 @@ bool NcursesTerminal::start(const char* term, std::string& error) {
   typeahead(-1);          // never cut a screen update short because input is waiting
   if (has_colors()) {
     start_color();
+    // Pair 0 is the terminal's own colours, so the reset after each update is one sgr0.
+    use_default_colors();
     colours_ = COLORS;
   }
   def_prog_mode();
@@ -161,6 +173,16 @@ bool NcursesTerminal::start(const char* term, std::string& error) {
 
   getmaxyx(stdscr, height_, width_);
   curs_set(0);
+  moves_.place = terminfo_string("cup");
+  moves_.column = terminfo_string("hpa");
+  moves_.save_cursor = terminfo_string("sc");
+  moves_.restore_cursor = moves_.save_cursor ? terminfo_string("rc") : nullptr;
+  if (!moves_.restore_cursor) moves_.save_cursor = nullptr;
+  moves_.insert_chars = terminfo_string("ich");
+  moves_.insert_char = terminfo_string("ich1");
+  moves_.delete_chars = terminfo_string("dch");
+  moves_.delete_char = terminfo_string("dch1");
+  can_shift_cells_ = moves_.place && (moves_.insert_chars || moves_.insert_char) && (moves_.delete_chars || moves_.delete_char);
   return true;
 }
 
@@ -200,6 +222,7 @@ void NcursesTerminal::draw() {
   }
   if (clear_screen_) clearok(curscr, TRUE);
   if (repaint_) werase(stdscr);
+  if (!repaint_) move_content();
   for (int y = 0; y < wanted_.height(); ++y) {
     // Most rows are unchanged from one frame to the next: one comparison skips them.
     if (!repaint_ && std::equal(&wanted_.at(0, y), &wanted_.at(0, y) + wanted_.width(), &shown_.at(0, y))) continue;
@@ -218,6 +241,88 @@ void NcursesTerminal::draw() {
     curs_set(0);
   }
   wrefresh(stdscr);
+  // An update ends with the terminal's cursor where the window's stands.
+  getyx(stdscr, cursor_y_, cursor_x_);
+}
+
+void NcursesTerminal::move_content() {
+  // Rows that moved up or down are left to ncurses, which scrolls them (with a scroll region
+  // or by inserting and deleting lines) when it finds them; comparing such rows sideways
+  // would only mislead.
+  if (!can_shift_cells_ || find_row_scroll(wanted_, shown_, kScrollMinSaving)) return;
+  const int home_y = cursor_y_;
+  const int home_x = cursor_x_;
+  bool moved = false;
+  for (int y = 0; y < wanted_.height(); ++y) {
+    const auto shift = find_cell_shift(wanted_, shown_, y, kShiftMinSaving);
+    if (!shift) continue;
+    if (!moved && moves_.save_cursor) putp(moves_.save_cursor);
+    moved = true;
+    shift_cells(y, *shift);
+  }
+  if (!moved) return;
+  // ncurses goes on from where it left the cursor.
+  if (moves_.save_cursor) {
+    putp(moves_.restore_cursor);
+  } else {
+    move_cursor(home_y, home_x);
+  }
+  cursor_y_ = home_y;
+  cursor_x_ = home_x;
+  // putp writes through standard output's buffer, the update through ncurses' own: the
+  // moves must reach the terminal first.
+  fflush(stdout);
+}
+
+void NcursesTerminal::move_cursor(int y, int x) {
+  if (y == cursor_y_ && moves_.column != nullptr) {
+    if (x != cursor_x_) putp(tiparm(moves_.column, x));
+  } else {
+    putp(tiparm(moves_.place, y, x));
+  }
+  cursor_y_ = y;
+  cursor_x_ = x;
+}
+
+void NcursesTerminal::put_repeated(const char* with_count, const char* single, int count) {
+  if (with_count != nullptr && (count > 1 || single == nullptr)) {
+    putp(tiparm(with_count, count));
+  } else {
+    for (int i = 0; i < count; ++i) putp(single);
+  }
+}
+
+// Blank cells come in with the terminal's own colours: ncurses leaves the attributes normal
+// at the end of every update, and its copy of the screen gets the same blanks.
+// Cells beyond the moved run stay in place: what the insert pushes out of the run is deleted
+// first (or what the delete pulls in is pushed back after), unless the run ends the row.
+void NcursesTerminal::shift_cells(int y, const CellShift& s) {
+  const int count = std::abs(s.by);
+  const bool keep_rest = s.last + 1 < width_;
+  const auto remove = [&](int x) {
+    move_cursor(y, x);
+    put_repeated(moves_.delete_chars, moves_.delete_char, count);
+    for (WINDOW* w : {stdscr, curscr}) {
+      wmove(w, y, x);
+      for (int i = 0; i < count; ++i) wdelch(w);
+    }
+  };
+  const auto insert = [&](int x) {
+    move_cursor(y, x);
+    put_repeated(moves_.insert_chars, moves_.insert_char, count);
+    for (WINDOW* w : {stdscr, curscr}) {
+      wmove(w, y, x);
+      for (int i = 0; i < count; ++i) winsch(w, ' ');
+    }
+  };
+  if (s.by < 0) {
+    remove(s.first);
+    if (keep_rest) insert(s.last - count + 1);
+  } else {
+    if (keep_rest) remove(s.last - count + 1);
+    insert(s.first);
+  }
+  apply(shown_, y, s);
 }
 
 void NcursesTerminal::draw_cell(int x, int y, const Cell& cell) {

@@ -12,6 +12,7 @@
 
 #include "platform/terminal/crash_restore.hpp"
 #include "platform/terminal/input_parser.hpp"
+#include "platform/terminal/screen_shift.hpp"
 #include "platform/terminal/signal_pipe.hpp"
 #include "platform/terminal/terminal.hpp"
 
@@ -62,6 +63,13 @@ class NcursesTerminal final : public Terminal {
   static void restore_at_exit();
 
   void draw();
+  // Lets the terminal shift cells that only moved sideways within a row since the last frame
+  // (an insert or a delete, a sideways scroll), where its terminfo entry can, and marks that
+  // in shown_, so that only the cells that still differ are written.
+  void move_content();
+  void shift_cells(int y, const CellShift& shift);
+  void move_cursor(int y, int x);
+  void put_repeated(const char* with_count, const char* single, int count);
   void draw_cell(int x, int y, const Cell& cell);
   void show_size_notice();
   short colour_pair(int fg, int bg);
@@ -94,6 +102,21 @@ class NcursesTerminal final : public Terminal {
   Grid wanted_;  // the last grid presented
   std::optional<Point> cursor_;
   Grid shown_;   // what the terminal shows of it
+  // The terminal's own ways of shifting cells (terminfo strings; null when it has none).
+  struct {
+    const char* place = nullptr;           // cup
+    const char* column = nullptr;          // hpa
+    const char* save_cursor = nullptr;     // sc, with rc
+    const char* restore_cursor = nullptr;  // rc
+    const char* insert_chars = nullptr;   // ich
+    const char* insert_char = nullptr;    // ich1
+    const char* delete_chars = nullptr;   // dch
+    const char* delete_char = nullptr;    // dch1
+  } moves_;
+  bool can_shift_cells_ = false;
+  // Where the terminal's cursor stands, as ncurses left it after the last update.
+  int cursor_y_ = -1;
+  int cursor_x_ = -1;
   bool repaint_ = true;       // draw every cell, not only the changed ones
   bool clear_screen_ = true;  // the terminal's screen is unknown: clear it first
   bool showing_notice_ = false;
