@@ -111,11 +111,10 @@ TEST_F(ContrastTest, EveryCaptionStaysReadableWithEightColours) {
   });
 
   // The looks below 4.5 with sixteen colours that the forms are designed with: the blue
-  // Browse buttons and the red Add and Remove buttons with black captions, and the bright
-  // white caption of a focused button on a dim or light background.
+  // Browse buttons and the red Add and Remove buttons with black captions.
   const struct {
     term::Colour bg, fg;
-  } designed_low[] = {{9, 0}, {4, 0}, {2, 15}, {3, 15}, {6, 15}, {7, 15}, {12, 15}, {13, 15}};
+  } designed_low[] = {{9, 0}, {4, 0}};
   const auto designed = [&](const Reading& r) {
     return std::any_of(std::begin(designed_low), std::end(designed_low),
                        [&](const auto& d) { return d.bg == r.bg && d.fg == r.fg; });
