@@ -18,8 +18,8 @@ struct Povray37Command {
 
 Povray37Command rewrite_for_povray37(std::span<const std::string> words);
 
-// POV-Ray 3.7's exit status for a render it cancelled on SIGINT, SIGTERM or SIGHUP ("Render
-// cancelled by user"); its other failures end with 1.
+// POV-Ray 3.7's exit status for a render it cancelled on SIGINT or SIGTERM ("Render
+// cancelled by user"); its other failures end with 1, and SIGHUP ends it at once.
 inline constexpr int kPovray37Cancelled = 2;
 
 // The settings file that POVINI names for the child: first the settings povray would have read

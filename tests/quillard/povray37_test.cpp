@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os/process.hpp"
 #include "quillard/settings.hpp"
 #include "quillard/trace_command.hpp"
+#include "quillard/trace_runner.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;
@@ -440,6 +444,55 @@ TEST_F(Povray37Live, LibraryDirectoriesNeedQuotesAndAsciiNames) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(runs[i].status, cases[i].status) << cases[i].what << "\n" << runs[i].output;
     EXPECT_NE(runs[i].output.find(cases[i].said), std::string::npos) << cases[i].what << "\n" << runs[i].output;
+  }
+}
+
+// Ctrl+C reaches POV-Ray as SIGINT (it has the terminal's foreground), and a signal from
+// outside is passed on to it: on SIGINT and SIGTERM 3.7 cancels the render and ends with its
+// own status, which the runner takes as a run the user stopped; SIGHUP ends it at once.
+TEST_F(Povray37Live, ASignalledRenderEndsWithTheCancelledStatus) {
+  using Kind = os::RunOutcome::Kind;
+  const struct {
+    int signal;
+    Kind kind;
+    int code;
+  } cases[] = {{SIGINT, Kind::Exited, kPovray37Cancelled},
+               {SIGTERM, Kind::Exited, kPovray37Cancelled},
+               {SIGHUP, Kind::Signalled, SIGHUP}};
+  constexpr const char* kSlowScene =
+      "#declare I = 0;\n#while (I < 200000000) #declare I = I + 1; #end\nsphere { 0, 1 pigment { rgb 1 } }\n";
+  unsetenv("COMSPEC");
+  const TraceRunner runner(temp_.path() + "/POVRAY.DEF");
+  for (const auto& c : cases) {
+    const int signal = c.signal;
+    SCOPED_TRACE(signal);
+    const std::string dir = scene_dir("unused.pov");
+    std::ofstream(dir + "/slow.pov") << kSlowScene;
+    int wake[2];
+    ASSERT_EQ(pipe2(wake, O_CLOEXEC), 0);
+    os::RunRequest request;
+    request.argv = {"povray", "-i" + dir + "/slow.pov", "-o" + dir + "/out.tga", "-d"};
+    request.set_env = {{"HOME", temp_.path()}};
+    request.stop_fd = wake[0];
+    request.stop_signal = [&]() -> std::optional<int> { return signal; };
+    // The signal comes while POV-Ray parses: its loop takes many seconds.
+    const pid_t waker = fork();
+    if (waker == 0) {
+      sleep(1);
+      [[maybe_unused]] const ssize_t sent = write(wake[1], "x", 1);
+      _exit(0);
+    }
+    const os::RunOutcome outcome = os::run_and_wait(request);
+    waitpid(waker, nullptr, 0);
+    close(wake[0]);
+    close(wake[1]);
+    EXPECT_EQ(outcome.kind, c.kind) << outcome.stderr_tail;
+    EXPECT_EQ(outcome.code, c.code) << outcome.stderr_tail;
+    EXPECT_EQ(outcome.passed_on, signal);
+    const bool cancelled = c.kind == Kind::Exited;
+    EXPECT_EQ(outcome.stderr_tail.find("Render cancelled by user") != std::string::npos, cancelled)
+        << outcome.stderr_tail;
+    EXPECT_EQ(runner.stopped_by_user(outcome), cancelled);
   }
 }
 
