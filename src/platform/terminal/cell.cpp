@@ -16,6 +16,6 @@ Rect Rect::intersect(const Rect& o) const {
 Grid::Grid(int width, int height, Cell fill)
     : width_(width), height_(height), cells_(static_cast<std::size_t>(width * height), fill) {}
 
-void Grid::fill(Cell c) { std::fill(cells_.begin(), cells_.end(), c); }
+void Grid::fill(Cell c) { fill_cells(cells_.data(), cells_.size(), c); }
 
 }  // namespace qd::term

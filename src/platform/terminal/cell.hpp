@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace qd::term {
@@ -43,6 +45,14 @@ struct Rect {
   bool empty() const { return width <= 0 || height <= 0; }
   bool operator==(const Rect&) const = default;
 };
+
+// Sets `count` cells from `first` to `cell`, four cells to a store where it can.
+inline void fill_cells(Cell* first, std::size_t count, const Cell& cell) {
+  const Cell four[4] = {cell, cell, cell, cell};
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) std::memcpy(static_cast<void*>(first + i), four, sizeof four);
+  for (; i < count; ++i) first[i] = cell;
+}
 
 // A rectangle of cells, row by row.
 class Grid {

@@ -17,6 +17,25 @@ struct Utf8Char {
   std::size_t length = 0;  // 0: no such sequence
 };
 
+// How long the valid multi-byte sequence at `p` (with `n` bytes readable) is, or 1 when none
+// starts there: a lead byte 0xC2-0xDF takes one continuation byte (0x80-0xBF), 0xE0-0xEF two,
+// 0xF0-0xF4 three; the value must need that many bytes, and be neither a surrogate nor past
+// U+10FFFF (which the second byte tells after 0xE0, 0xED, 0xF0 and 0xF4).
+inline std::size_t utf8_length(const unsigned char* p, std::size_t n) {
+  const unsigned char lead = p[0];
+  const auto follows = [&](std::size_t i, unsigned char low, unsigned char high) {
+    return i < n && p[i] >= low && p[i] <= high;
+  };
+  if (lead < 0xC2 || lead > 0xF4) return 1;
+  if (lead <= 0xDF) return follows(1, 0x80, 0xBF) ? 2 : 1;
+  if (lead <= 0xEF) {
+    const bool second = lead == 0xE0 ? follows(1, 0xA0, 0xBF) : lead == 0xED ? follows(1, 0x80, 0x9F) : follows(1, 0x80, 0xBF);
+    return second && follows(2, 0x80, 0xBF) ? 3 : 1;
+  }
+  const bool second = lead == 0xF0 ? follows(1, 0x90, 0xBF) : lead == 0xF4 ? follows(1, 0x80, 0x8F) : follows(1, 0x80, 0xBF);
+  return second && follows(2, 0x80, 0xBF) && follows(3, 0x80, 0xBF) ? 4 : 1;
+}
+
 // The sequence at the start of `bytes` (at most four are looked at). None for an ASCII byte,
 // a continuation byte, a lead byte without its continuation, an over-long or surrogate form.
 Utf8Char decode_utf8(std::string_view bytes);
@@ -43,11 +62,10 @@ class Characters {
   std::size_t length_at(const Bytes& bytes, std::size_t size, std::size_t at) const {
     const auto lead = static_cast<std::uint8_t>(bytes[at]);
     if (!utf8_ || lead < 0xC2 || lead > 0xF4) return 1;
-    char window[4];
-    const std::size_t n = size - at < 4 ? size - at : 4;
-    for (std::size_t i = 0; i < n; ++i) window[i] = static_cast<char>(bytes[at + i]);
-    const std::size_t length = decode_utf8(std::string_view(window, n)).length;
-    return length == 0 ? 1 : length;
+    unsigned char window[4] = {};
+    std::size_t n = 0;
+    for (; n < 4 && at + n < size; ++n) window[n] = static_cast<unsigned char>(bytes[at + n]);
+    return utf8_length(window, n);
   }
 
   // Where the character after the one at `at` starts (the size at the end).
@@ -79,25 +97,25 @@ class Characters {
     return at;
   }
 
-  // How many characters [from, to) holds.
-  template <class Bytes>
-  std::size_t count(const Bytes& bytes, std::size_t from, std::size_t to) const {
-    if (!utf8_) return to - from;
-    std::size_t n = 0;
-    for (std::size_t at = from; at < to; at = next(bytes, to, at)) ++n;
-    return n;
-  }
+  // What walk() stepped over.
+  struct Walk {
+    std::size_t bytes = 0;
+    std::size_t characters = 0;
+  };
+  // Steps over at most `most` characters at the start of `bytes`, starting none at or after
+  // `starts_before` (so that a caller can keep a character that runs past `bytes` out). Runs of
+  // ASCII go eight bytes at a time.
+  Walk walk(std::string_view bytes, std::size_t starts_before, std::size_t most) const;
 
-  // Where the character `n` characters after `from` starts, or `to` when [from, to) holds fewer.
-  template <class Bytes>
-  std::size_t advance(const Bytes& bytes, std::size_t from, std::size_t to, std::size_t n) const {
-    if (!utf8_) return to - from < n ? to : from + n;
-    std::size_t at = from;
-    for (; n > 0 && at < to; --n) at = next(bytes, to, at);
-    return at;
+  // How many characters [from, to) of `text` holds.
+  std::size_t count(std::string_view text, std::size_t from, std::size_t to) const {
+    return walk(text.substr(from, to - from), to - from, to - from).characters;
   }
-
   std::size_t count(std::string_view text) const { return count(text, 0, text.size()); }
+  // Where the character `n` characters after `from` starts, or `to` when [from, to) holds fewer.
+  std::size_t advance(std::string_view text, std::size_t from, std::size_t to, std::size_t n) const {
+    return from + walk(text.substr(from, to - from), to - from, n).bytes;
+  }
   // The first / last `n` characters of `text`: the whole text when it holds no more.
   std::string_view first(std::string_view text, std::size_t n) const;
   std::string_view last(std::string_view text, std::size_t n) const;

@@ -1,6 +1,7 @@
 #include "platform/tui/canvas.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 
 #include "platform/tui/glyphs.hpp"
@@ -12,12 +13,25 @@ namespace {
 // What a character that is not one cell wide shows as.
 constexpr char32_t kReplacement = U'\uFFFD';
 
+// Whether the C library, under the program's locale, shows the character in one cell. The
+// answers are kept for the characters last asked about, as a frame asks about the same few.
+bool one_cell(char32_t code_point) {
+  struct Answer {
+    char32_t code_point = 0;
+    bool one_cell = false;
+  };
+  static std::array<Answer, 256> answers;
+  Answer& answer = answers[code_point & 0xFF];
+  if (answer.code_point != code_point) answer = {code_point, wcwidth(static_cast<wchar_t>(code_point)) == 1};
+  return answer.one_cell;
+}
+
 term::Cell character_cell(const text::Characters& characters, std::string_view character, Colour fg, Colour bg) {
   const auto byte = static_cast<std::uint8_t>(character[0]);
-  const text::Utf8Char decoded = characters.utf8() ? text::decode_utf8(character) : text::Utf8Char{};
+  if (byte < 0x80 || !characters.utf8()) return term::Cell{byte, fg, bg};
+  const text::Utf8Char decoded = text::decode_utf8(character);
   if (decoded.length == 0) return term::Cell{byte, fg, bg};
-  const bool one_cell = wcwidth(static_cast<wchar_t>(decoded.code_point)) == 1;
-  return term::Cell{0, fg, bg, one_cell ? decoded.code_point : kReplacement};
+  return term::Cell{0, fg, bg, one_cell(decoded.code_point) ? decoded.code_point : kReplacement};
 }
 
 }  // namespace
@@ -57,40 +71,51 @@ void Canvas::put_character(int x, int y, std::string_view character, Colour fg, 
   grid_->at(origin_.x + x, origin_.y + y) = character_cell(characters_, character, fg, bg);
 }
 
-void Canvas::text(int x, int y, std::string_view bytes, Colour fg, Colour bg) {
+int Canvas::text(int x, int y, std::string_view bytes, Colour fg, Colour bg) {
   const int row = origin_.y + y;
-  if (row < clip_.y || row >= clip_.y + clip_.height) return;
   const int right = clip_.x + clip_.width;
+  const bool on_row = row >= clip_.y && row < clip_.y + clip_.height;
   if (!characters_.utf8()) {
     const int first = std::max(origin_.x + x, clip_.x);
     const int end = std::min(origin_.x + x + static_cast<int>(bytes.size()), right);
-    for (int at = first; at < end; ++at)
+    for (int at = first; on_row && at < end; ++at)
       grid_->at(at, row) = term::Cell{static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at - origin_.x - x)]), fg, bg};
-    return;
+    return std::max(x, end - origin_.x);
   }
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  term::Cell* cells = on_row ? &grid_->at(0, row) : nullptr;
   int column = origin_.x + x;
   for (std::size_t at = 0; at < bytes.size() && column < right; ++column) {
-    const std::size_t length = characters_.length_at(bytes, bytes.size(), at);
-    if (column >= clip_.x) grid_->at(column, row) = character_cell(characters_, bytes.substr(at, length), fg, bg);
+    const std::size_t length = p[at] < 0xC2 ? 1 : text::utf8_length(p + at, bytes.size() - at);
+    if (cells != nullptr && column >= clip_.x) {
+      if (length == 1) {
+        cells[column] = term::Cell{p[at], fg, bg};
+      } else {
+        constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+        char32_t code = p[at] & kLeadBits[length];
+        for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (p[at + i] & 0x3F);
+        cells[column] = term::Cell{0, fg, bg, one_cell(code) ? code : kReplacement};
+      }
+    }
     at += length;
   }
+  return column - origin_.x;
 }
 
 void Canvas::fill(Rect r, std::uint8_t byte, Colour fg, Colour bg) {
   const Rect area = clip_.intersect({origin_.x + r.x, origin_.y + r.y, r.width, r.height});
   if (area.empty()) return;
   const term::Cell cell{byte, fg, bg};
-  for (int y = area.y; y < area.y + area.height; ++y) std::fill_n(&grid_->at(area.x, y), area.width, cell);
+  for (int y = area.y; y < area.y + area.height; ++y)
+    term::fill_cells(&grid_->at(area.x, y), static_cast<std::size_t>(area.width), cell);
 }
 
 void Canvas::frame(Rect r, Colour fg, Colour bg) {
   if (r.width < 2 || r.height < 2) return;
   const int right = r.x + r.width - 1;
   const int bottom = r.y + r.height - 1;
-  for (int x = r.x + 1; x < right; ++x) {
-    put(x, r.y, glyph::kHorizontal, fg, bg);
-    put(x, bottom, glyph::kHorizontal, fg, bg);
-  }
+  fill({r.x + 1, r.y, r.width - 2, 1}, glyph::kHorizontal, fg, bg);
+  fill({r.x + 1, bottom, r.width - 2, 1}, glyph::kHorizontal, fg, bg);
   for (int y = r.y + 1; y < bottom; ++y) {
     put(r.x, y, glyph::kVertical, fg, bg);
     put(right, y, glyph::kVertical, fg, bg);

@@ -39,8 +39,9 @@ class Canvas {
   void put(int x, int y, std::uint8_t byte, Colour fg, Colour bg);
   // Puts the one character `character` (its bytes) at (x, y).
   void put_character(int x, int y, std::string_view character, Colour fg, Colour bg);
-  // Draws a text from (x, y) rightwards.
-  void text(int x, int y, std::string_view bytes, Colour fg, Colour bg);
+  // Draws a text from (x, y) rightwards; returns the column after its last character, or the
+  // view's right edge when the text runs past it.
+  int text(int x, int y, std::string_view bytes, Colour fg, Colour bg);
   // How the texts drawn here fall into characters.
   const text::Characters& characters() const { return characters_; }
   void fill(Rect r, std::uint8_t byte, Colour fg, Colour bg);

@@ -262,23 +262,29 @@ void MultiLineTextBox::draw(Canvas& canvas, const DrawState& state) const {
   const std::size_t to = state.focused ? from + sel_length() : 0;
   const auto selected = [&](std::size_t offset) { return offset >= from && offset < to; };
 
-  const text::Characters& chars = canvas.characters();
+  // Each row is drawn in up to three parts: before the selection, the selection, after it.
+  Canvas area = canvas.sub({1, 1, columns, rows});
+  std::string scratch;
   for (int row = 0; row < rows; ++row) {
     const std::size_t line = top_ + static_cast<std::size_t>(row);
     if (line >= document_.line_count()) break;
     const std::size_t end = document_.line_content_end(line);
     const std::size_t first = document_.offset_at_column(line, left_);
     if (first == end && document_.line_columns(line) < left_) continue;  // the line ends left of the view
+    // The characters shown take at most four bytes each.
+    const std::string_view shown =
+        document_.view(first, first + std::min(end - first, static_cast<std::size_t>(columns) * 4), scratch);
+    const std::size_t last = first + shown.size();
     std::size_t at = first;
     int x = 0;
-    for (; x < columns && at < end; ++x) {
+    for (const std::size_t part_end : {std::clamp(from, first, last), std::clamp(to, first, last), last}) {
+      if (part_end <= at) continue;
       const bool inverted = selected(at);
-      const std::string character = document_.character_at(chars, at);
-      canvas.put_character(1 + x, 1 + row, character, inverted ? bg : fg, inverted ? fg : bg);
-      at += character.size();
+      x = area.text(x, row, shown.substr(at - first, part_end - at), inverted ? bg : fg, inverted ? fg : bg);
+      at = part_end;
     }
     // A selected line break shows as one inverted cell after the line.
-    if (x < columns && line + 1 < document_.line_count() && selected(end)) canvas.put(1 + x, 1 + row, ' ', bg, fg);
+    if (x < columns && last == end && line + 1 < document_.line_count() && selected(end)) area.put(x, row, ' ', bg, fg);
   }
 
   const int bar_x = rect.width - 2;

@@ -12,6 +12,7 @@ text::Characters characters() { return text::Characters::of_locale(); }
 TextDocument::TextDocument() { assign({}); }
 
 void TextDocument::assign(std::string_view text) {
+  mark_count_ = 0;
   bytes_.assign(std::vector<char>(text.begin(), text.end()));
   std::vector<std::size_t> starts;
   for (std::size_t i = 1; i <= text.size(); ++i)
@@ -45,6 +46,14 @@ void TextDocument::replace(std::size_t offset, std::size_t length, std::string_v
   length = std::min(length, size() - offset);
   const std::size_t old_size = size();
 
+  // A mark stays when no character before it can reach the bytes that change: one starting
+  // three bytes before them might take a new continuation byte.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < mark_count_; ++i)
+    if (marks_[i].offset + 3 <= offset) marks_[kept++] = marks_[i];
+  mark_count_ = kept;
+  next_mark_ = kept % kMarks;
+
   // Whether a line starts at p depends on the bytes at p - 1 and p. Starts before the change
   // keep their offsets, starts after it keep their distance from the end of the text, and the
   // ones from the change's offset to the end of the removed bytes are found anew.
@@ -67,6 +76,16 @@ std::string TextDocument::substr(std::size_t offset, std::size_t length) const {
   std::string out(length, '\0');
   bytes_.copy(offset, length, out.begin());
   return out;
+}
+
+std::string_view TextDocument::view(std::size_t from, std::size_t to, std::string& scratch) const {
+  to = std::min(to, size());
+  from = std::min(from, to);
+  const auto [data, length] = bytes_.run(from, to);
+  if (length == to - from) return {data, length};
+  scratch.resize(to - from);
+  bytes_.copy(from, to - from, scratch.begin());
+  return scratch;
 }
 
 std::size_t TextDocument::line_start(std::size_t line) const { return line == 0 ? 0 : decode_start(line - 1); }
@@ -98,20 +117,63 @@ std::size_t TextDocument::stop_at(std::size_t offset) const {
   return inside_line_break(offset) ? offset - 1 : characters().start_of(bytes_, size(), offset);
 }
 
-std::string TextDocument::character_at(const text::Characters& chars, std::size_t offset) const {
-  return substr(offset, chars.length_at(bytes_, size(), offset));
+// Each run of bytes that lie together is walked fast; a character that the gap splits is
+// stepped over byte by byte.
+text::Characters::Walk TextDocument::walk(const text::Characters& chars, std::size_t from, std::size_t to,
+                                          std::size_t most) const {
+  std::size_t at = from;
+  std::size_t characters = 0;
+  while (at < to && characters < most) {
+    const auto [data, length] = bytes_.run(at, to);
+    // Up to the gap a character may run across it, so none starts in the last three bytes.
+    const std::size_t starts_before = at + length == to ? length : length > 3 ? length - 3 : 0;
+    const text::Characters::Walk run = chars.walk(std::string_view(data, length), starts_before, most - characters);
+    at += run.bytes;
+    characters += run.characters;
+    if (run.bytes == 0) {
+      at = chars.next(bytes_, to, at);
+      ++characters;
+    }
+  }
+  return {at - from, characters};
 }
 
-std::size_t TextDocument::column_of(std::size_t offset) const {
-  return characters().count(bytes_, line_start(line_of(offset)), offset);
+void TextDocument::remember(Mark mark) const {
+  if (mark.offset == mark.line_start) return;
+  if (mark_count_ < kMarks) ++mark_count_;
+  marks_[next_mark_] = mark;
+  next_mark_ = (next_mark_ + 1) % kMarks;
 }
+
+TextDocument::Mark TextDocument::nearest_mark(std::size_t start, std::size_t offset, std::size_t column) const {
+  Mark best{start, start, 0};
+  for (std::size_t i = 0; i < mark_count_; ++i) {
+    const Mark& m = marks_[i];
+    if (m.line_start == start && m.offset <= offset && m.column <= column && m.offset > best.offset) best = m;
+  }
+  return best;
+}
+
+std::size_t TextDocument::columns_to(std::size_t start, std::size_t offset) const {
+  const Mark from = nearest_mark(start, offset, static_cast<std::size_t>(-1));
+  const std::size_t column = from.column + walk(characters(), from.offset, offset, offset - from.offset).characters;
+  remember({start, offset, column});
+  return column;
+}
+
+std::size_t TextDocument::column_of(std::size_t offset) const { return columns_to(line_start(line_of(offset)), offset); }
 
 std::size_t TextDocument::offset_at_column(std::size_t line, std::size_t column) const {
-  return characters().advance(bytes_, line_start(line), line_content_end(line), column);
+  const std::size_t start = line_start(line);
+  const std::size_t end = line_content_end(line);
+  const Mark from = nearest_mark(start, end, column);
+  const text::Characters::Walk step = walk(characters(), from.offset, end, column - from.column);
+  remember({start, from.offset + step.bytes, from.column + step.characters});
+  return from.offset + step.bytes;
 }
 
 std::size_t TextDocument::line_columns(std::size_t line) const {
-  return characters().count(bytes_, line_start(line), line_content_end(line));
+  return columns_to(line_start(line), line_content_end(line));
 }
 
 std::string_view TextDocument::first_line_break() const {

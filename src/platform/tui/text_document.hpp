@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/text/characters.hpp"
@@ -38,6 +40,11 @@ class GapBuffer {
     store_[gap_begin_++] = value;
   }
   void erase_after_gap(std::size_t count) { gap_end_ += count; }
+  // The elements from `from` on that lie together in store, up to `to` or the gap.
+  std::pair<const T*, std::size_t> run(std::size_t from, std::size_t to) const {
+    if (from < gap_begin_) return {store_.data() + from, std::min(to, gap_begin_) - from};
+    return {store_.data() + from + gap_length(), to - from};
+  }
   // Copies `count` elements from `from` to `out`, as stored (no re-encoding).
   template <class Out>
   Out copy(std::size_t from, std::size_t count, Out out) const {
@@ -90,6 +97,9 @@ class TextDocument {
   char at(std::size_t offset) const { return bytes_[offset]; }
   std::string str() const { return substr(0, size()); }
   std::string substr(std::size_t offset, std::size_t length) const;
+  // The bytes [from, to) (clamped to the text) where they are stored, or copied into `scratch`
+  // when the gap splits them. Valid until the next change.
+  std::string_view view(std::size_t from, std::size_t to, std::string& scratch) const;
 
   std::size_t line_count() const { return starts_.size() + 1; }
   std::size_t line_start(std::size_t line) const;
@@ -107,8 +117,6 @@ class TextDocument {
   // The caret stop at or before `offset`: the start of the character or the pair it is inside.
   std::size_t stop_at(std::size_t offset) const;
 
-  // The bytes of the character that starts at `offset` (< size) as `chars` divides the text.
-  std::string character_at(const text::Characters& chars, std::size_t offset) const;
   // How many characters of its line lie before `offset`: the column of its cell.
   std::size_t column_of(std::size_t offset) const;
   // The offset of `column` in `line`, or the end of the line's content when it is shorter.
@@ -120,6 +128,9 @@ class TextDocument {
   std::string_view first_line_break() const;
 
  private:
+  // Steps over at most `most` characters from `from`, none starting at or after `to`.
+  text::Characters::Walk walk(const text::Characters& chars, std::size_t from, std::size_t to,
+                              std::size_t most) const;
   // Line starts before the gap are offsets; those after it count back from the end of the text.
   std::size_t decode_start(std::size_t index) const;
   // How many line starts (after the first line's) lie before `offset`.
@@ -127,8 +138,29 @@ class TextDocument {
   // Whether a line starts at `offset` (> 0): after an LF, or after a CR that no LF follows.
   bool starts_line(std::size_t offset) const;
 
+  // How many characters lie between a line's start and `offset`, counted from the nearest
+  // place counted before on that line.
+  std::size_t columns_to(std::size_t start, std::size_t offset) const;
+
   detail::GapBuffer<char> bytes_;
   detail::GapBuffer<std::size_t> starts_;  // the start of each line after the first
+
+  // Places of lines whose columns were counted: moving the caret, drawing and measuring a
+  // long line count from them instead of from the line's start. An edit drops those it may
+  // have changed.
+  struct Mark {
+    std::size_t line_start = 0;
+    std::size_t offset = 0;
+    std::size_t column = 0;
+  };
+  static constexpr std::size_t kMarks = 4;
+  mutable std::array<Mark, kMarks> marks_{};
+  mutable std::size_t mark_count_ = 0;
+  mutable std::size_t next_mark_ = 0;
+  void remember(Mark mark) const;
+  // The mark on the line at `start` that lies furthest on at or before `offset` (by bytes) or
+  // `column` (by columns); the line's start when there is none.
+  Mark nearest_mark(std::size_t start, std::size_t offset, std::size_t column) const;
 };
 
 }  // namespace qd::tui

@@ -5,6 +5,9 @@
 #include <random>
 #include <vector>
 
+#include "platform/text/characters.hpp"
+#include "support/locale_scope.hpp"
+
 namespace qd::tui {
 namespace {
 
@@ -118,6 +121,35 @@ TEST(TextDocument, RandomEditsMatchAPlainString) {
       expect_same_as(doc, plain);
       if (testing::Test::HasFatalFailure()) return;
     }
+  }
+}
+
+// Columns count characters from the line's start, whatever places were counted before and
+// whatever edits came between: checked against a plain count after every edit and query.
+TEST(TextDocument, Utf8ColumnsStayRightAcrossEdits) {
+  const test::LocaleScope utf8(true);
+  const text::Characters chars(true);
+  std::mt19937 random(1252);
+  const std::string pieces[] = {"a", "\xC3\xB6", "\xE2\x82\xAC", "\xC3", "\xB6", "\r\n", "\n", "abcdefgh"};
+  TextDocument doc;
+  std::string plain;
+  for (int step = 0; step < 3000; ++step) {
+    const std::size_t offset = plain.empty() ? 0 : random() % (plain.size() + 1);
+    if (step % 3 == 0) {
+      std::string with;
+      for (std::size_t i = random() % 4; i > 0; --i) with += pieces[random() % std::size(pieces)];
+      const std::size_t length = std::min<std::size_t>(random() % 3, plain.size() - offset);
+      doc.replace(offset, length, with);
+      plain.replace(offset, length, with);
+    }
+    const std::size_t line = doc.line_of(offset);
+    const std::size_t start = doc.line_start(line);
+    const std::size_t end = doc.line_content_end(line);
+    const std::size_t at = std::min(chars.start_of(plain, plain.size(), offset), end);
+    ASSERT_EQ(doc.column_of(at), chars.count(plain, start, at)) << step;
+    const std::size_t column = random() % 12;
+    ASSERT_EQ(doc.offset_at_column(line, column), chars.advance(plain, start, end, column)) << step;
+    ASSERT_EQ(doc.line_columns(line), chars.count(plain, start, end)) << step;
   }
 }
 
