@@ -1,13 +1,15 @@
 // Names and bytes that a terminal or a shell would act on: escape and control sequences,
 // 8-bit CSI, invalid UTF-8, blanks, quotes and shell characters, 255-byte names, a directory
 // of 100 000 entries, and files holding every byte value. The forms store and pass them on
-// unchanged, and every cell they present is a byte whose code page 437 glyph is printable,
-// so no byte of a name reaches the terminal as a control.
+// unchanged, and every cell they present is a byte whose code page 437 glyph is printable or,
+// in a UTF-8 locale, a character one cell wide, so no byte of a name reaches the terminal as
+// a control.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "quillard/filepath.hpp"
 #include "quillard/filexxx.hpp"
 #include "quillard/ray1.hpp"
+#include "support/locale_scope.hpp"
 #include "support/program_fixture.hpp"
 
 namespace qd {
@@ -56,12 +59,20 @@ bool printable_glyph(std::uint8_t byte) {
   return !control && g.ascii >= 32 && g.ascii <= 126;
 }
 
+// A cell shows a printable glyph: its byte's, or a character of UTF-8 text that takes one
+// cell (never a control, a direction override or a combining mark).
+bool printable_cell(const term::Cell& cell) {
+  if (cell.character == 0) return printable_glyph(cell.byte);
+  return wcwidth(static_cast<wchar_t>(cell.character)) == 1;
+}
+
 std::string unprintable_cells(const term::Grid& grid) {
   std::string found;
   for (int y = 0; y < grid.height(); ++y)
     for (int x = 0; x < grid.width(); ++x)
-      if (!printable_glyph(grid.at(x, y).byte))
-        found += "(" + std::to_string(x) + "," + std::to_string(y) + ")=" + std::to_string(grid.at(x, y).byte) + " ";
+      if (!printable_cell(grid.at(x, y)))
+        found += "(" + std::to_string(x) + "," + std::to_string(y) + ")=" + std::to_string(grid.at(x, y).byte) + "/" +
+                 std::to_string(grid.at(x, y).character) + " ";
   return found;
 }
 
@@ -124,6 +135,12 @@ class HostileNamesTest : public test::ProgramTest {
     return all;
   }
 
+  // The names beyond ASCII from the file list to the panel, a TRACE refused for them, and the
+  // command lines that the interpreter gets.
+  void beyond_ascii_journey();
+  // The editor on `file`: every page looked at, then saved.
+  void every_byte_journey(const std::string& file);
+
   std::string saved_path;
   const std::string images = dir.file("img");
   std::string unprintable;
@@ -181,7 +198,17 @@ TEST_F(HostileNamesTest, LongestNamesAndQuotesAreStoredWholeAndListedAsBytes) {
 
 // POV-Ray 3.7 opens no file whose name goes beyond ASCII: TRACE names the file in a WARNING
 // and runs nothing; through COMSPEC the command line carries the name byte for byte.
-TEST_F(HostileNamesTest, NamesBeyondAsciiReachTheWarningAndTheCommandLineUnchanged) {
+TEST_F(HostileNamesTest, NamesBeyondAsciiReachTheWarningAndTheCommandLineUnchanged) { beyond_ascii_journey(); }
+
+// In a UTF-8 locale the same names, and text with UTF-8 controls, show no control either.
+class HostileNamesUtf8Test : public HostileNamesTest {
+ protected:
+  test::LocaleScope utf8{true};
+};
+
+TEST_F(HostileNamesUtf8Test, NamesBeyondAsciiReachTheWarningAndTheCommandLineUnchanged) { beyond_ascii_journey(); }
+
+void HostileNamesTest::beyond_ascii_journey() {
   const std::vector<std::string> names = sorted(kBeyondAscii);
   put_images(names);
   panel_with_image_directory();
@@ -249,8 +276,14 @@ std::string every_byte_file() {
   return file + "lone\nLF\r\n";
 }
 
-TEST_F(HostileNamesTest, EditorShowsEveryByteAsAGlyphAndSavesItBack) {
-  const std::string file = every_byte_file();
+TEST_F(HostileNamesTest, EditorShowsEveryByteAsAGlyphAndSavesItBack) { every_byte_journey(every_byte_file()); }
+
+TEST_F(HostileNamesUtf8Test, EditorShowsEveryByteAndUtf8ControlsAsGlyphsAndSavesThemBack) {
+  // C1 controls, a direction override, a combining mark and a wide character in UTF-8.
+  every_byte_journey("\xC2\x85\xC2\x9B" "31m \xE2\x80\xAE" "evil e\xCC\x81 \xE4\xB8\xAD\r\n" + every_byte_file());
+}
+
+void HostileNamesTest::every_byte_journey(const std::string& file) {
   dir.write("img/BYTES.TXT", file);
   program.session.Img_Dir = images;
   program.session.Cur_File = "BYTES.TXT";
