@@ -23,8 +23,6 @@ class FailedRunsWithPovray(unittest.TestCase):
         set_work_list(pane, 3)  # BAD.POV, INC.POV, NOPE.POV
         os.remove(os.path.join(work, SCENES, "NOPE.POV"))
         pane.click(*Ray1.TRACE)
-        shot = pane.wait_for("These runs did not end well:", timeout=60)
-        rows = shot.split("\n")
         expected = [
             "These runs did not end well:",
             "BAD.POV: line 3: Parse Error: Expected 'object or directive', undeclared",
@@ -32,6 +30,12 @@ class FailedRunsWithPovray(unittest.TestCase):
             "INC.POV: line 2: Parse Error: Cannot open include file nosuch.inc.",
             "NOPE.POV: Parse Error: Cannot open input file.",
         ]
+        # The box may reach the terminal in more than one write: wait for all of it.
+        def whole_warning():
+            shot = pane.screen()
+            return shot if all(line in shot for line in expected) else None
+        shot = pane.wait_until(whole_warning, "the WARNING did not show every run", timeout=60)
+        rows = shot.split("\n")
         found = [next((y for y, row in enumerate(rows) if line in row), None) for line in expected]
         self.assertEqual(found, list(range(found[0], found[0] + len(expected))), shot)
         press_ok(pane, "These runs did not end well:")
