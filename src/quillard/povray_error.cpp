@@ -87,24 +87,29 @@ Located locate(std::string_view text) {
 }  // namespace
 
 std::optional<PovrayError> povray_error(std::string_view error_output) {
-  std::optional<PovrayError> told;
+  std::optional<PovrayError> told;      // an error, which ends the run
+  std::optional<PovrayError> possible;  // a "Possible ... Error" of the current phase
   std::optional<PovrayError> closing;
   bool cancelled = false;
   for (const std::string& text : message_lines(error_output)) {
     const std::string_view line(text);
     if (line.starts_with("==== [")) {
-      // A new phase: what was said in an earlier one (warnings) is not why this one failed.
-      told.reset();
+      // A later phase: a possible error of an earlier one (a warning) is not why this one
+      // failed. POV-Ray prints the parse's own banner from another thread than its messages,
+      // so on a busy machine it may follow them: that banner ends nothing.
+      if (!line.starts_with("==== [Parsing")) possible.reset();
     } else if (line == "Render cancelled by user") {
       cancelled = true;
     } else if (line.starts_with("Fatal error in ") || (closes_a_run(line) && !closing)) {
       closing = PovrayError{text, {}, 0};
     } else if (const Located at = locate(line); marks_an_error(at.message)) {
-      told = PovrayError{std::string(at.message), std::string(at.file), at.line};
+      (at.message.starts_with("Possible ") ? possible : told) =
+          PovrayError{std::string(at.message), std::string(at.file), at.line};
     }
   }
   if (cancelled) return PovrayError{"Render cancelled by user", {}, 0};
-  return told ? told : closing;
+  if (told) return told;
+  return possible ? possible : closing;
 }
 
 }  // namespace qd

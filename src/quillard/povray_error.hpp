@@ -25,10 +25,11 @@ struct ErrorLine {
 };
 
 // The message that tells why a run failed, from the end of POV-Ray 3.7's error output: the
-// last message it marks as an error ("Parse Error:", "Possible Parse Error:", "Failed to
-// parse ..."), before the closing lines ("Fatal error in parser: ...", "Render failed");
-// a closing line only when no such message came before it in the same phase. A render the
-// user stopped is told as "Render cancelled by user". None when the output holds neither.
+// last error it reports ("Parse Error:", "Failed to parse ..."), or, when there is none, the
+// last "Possible Parse Error:" of the phase that failed, rather than the closing lines
+// ("Fatal error in parser: ...", "Render failed"); a closing line only when nothing more
+// telling came before it. A render the user stopped is told as "Render cancelled by user".
+// None when the output holds neither.
 std::optional<PovrayError> povray_error(std::string_view error_output);
 
 }  // namespace qd

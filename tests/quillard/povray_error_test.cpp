@@ -66,6 +66,10 @@ TEST(PovrayErrorTest, ClosingLinesOnlyWhenNothingMoreTellingCameBefore) {
        "==== [Parsing...] ====\nPossible Parse Error: assumed_gamma not specified\n==== [Rendering...] ====\n"
        "Fatal error in renderer: Out of memory.\nRender failed\n",
        "Fatal error in renderer: Out of memory."},
+      {"the parse's banner after its error, as on a busy machine",
+       "File 'A.POV' line 3: Parse Error: No matching } found\n==== [Parsing...] ====\n"
+       "Fatal error in parser: Cannot parse input.\nRender failed\n",
+       "Parse Error: No matching } found"},
       {"the last of two errors, CR LF line ends",
        "File 'A.POV' line 1: Possible Parse Error: Cannot find file 'x.inc'\r\n"
        "File 'A.POV' line 1: Parse Error: Cannot open include file x.inc.\r\nRender failed\r\n",
