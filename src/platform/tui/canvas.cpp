@@ -26,12 +26,14 @@ bool one_cell(char32_t code_point) {
   return answer.one_cell;
 }
 
-term::Cell character_cell(const text::Characters& characters, std::string_view character, Colour fg, Colour bg) {
-  const auto byte = static_cast<std::uint8_t>(character[0]);
-  if (byte < 0x80 || !characters.utf8()) return term::Cell{byte, fg, bg};
-  const text::Utf8Char decoded = text::decode_utf8(character);
-  if (decoded.length == 0) return term::Cell{byte, fg, bg};
-  return term::Cell{0, fg, bg, one_cell(decoded.code_point) ? decoded.code_point : kReplacement};
+// The cell of the character at `p` of `length` bytes: a byte shows by its glyph, a valid
+// UTF-8 sequence as its character when that is one cell wide.
+term::Cell character_cell(const unsigned char* p, std::size_t length, Colour fg, Colour bg) {
+  if (length == 1) return term::Cell{p[0], fg, bg};
+  constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t code = p[0] & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (p[i] & 0x3F);
+  return term::Cell{0, fg, bg, one_cell(code) ? code : kReplacement};
 }
 
 }  // namespace
@@ -68,7 +70,9 @@ void Canvas::put(int x, int y, std::uint8_t byte, Colour fg, Colour bg) {
 
 void Canvas::put_character(int x, int y, std::string_view character, Colour fg, Colour bg) {
   if (character.empty() || !visible(x, y)) return;
-  grid_->at(origin_.x + x, origin_.y + y) = character_cell(characters_, character, fg, bg);
+  const std::size_t length = characters_.length_at(character, character.size(), 0);
+  grid_->at(origin_.x + x, origin_.y + y) =
+      character_cell(reinterpret_cast<const unsigned char*>(character.data()), length, fg, bg);
 }
 
 int Canvas::text(int x, int y, std::string_view bytes, Colour fg, Colour bg) {
@@ -87,16 +91,7 @@ int Canvas::text(int x, int y, std::string_view bytes, Colour fg, Colour bg) {
   int column = origin_.x + x;
   for (std::size_t at = 0; at < bytes.size() && column < right; ++column) {
     const std::size_t length = p[at] < 0xC2 ? 1 : text::utf8_length(p + at, bytes.size() - at);
-    if (cells != nullptr && column >= clip_.x) {
-      if (length == 1) {
-        cells[column] = term::Cell{p[at], fg, bg};
-      } else {
-        constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
-        char32_t code = p[at] & kLeadBits[length];
-        for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (p[at + i] & 0x3F);
-        cells[column] = term::Cell{0, fg, bg, one_cell(code) ? code : kReplacement};
-      }
-    }
+    if (cells != nullptr && column >= clip_.x) cells[column] = character_cell(p + at, length, fg, bg);
     at += length;
   }
   return column - origin_.x;

@@ -37,7 +37,8 @@ class Canvas {
   int height() const { return size_.height; }
 
   void put(int x, int y, std::uint8_t byte, Colour fg, Colour bg);
-  // Puts the one character `character` (its bytes) at (x, y).
+  // Puts the character at the start of `character` (its bytes, as characters() divides them)
+  // at (x, y).
   void put_character(int x, int y, std::string_view character, Colour fg, Colour bg);
   // Draws a text from (x, y) rightwards; returns the column after its last character, or the
   // view's right edge when the text runs past it.
