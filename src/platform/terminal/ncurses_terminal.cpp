@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
+#include <utility>
 
 #include "platform/terminal/cp437.hpp"
 #include "platform/terminal/escape_delay.hpp"
@@ -97,6 +99,7 @@ const char* terminfo_string(const char* name) {
 // The least a move must save, in cells not written, to be worth its control sequences.
 constexpr int kScrollMinSaving = 16;
 constexpr int kShiftMinSaving = 8;
+constexpr std::size_t kMaxShiftedRows = 2;
 
 }  // namespace
 
@@ -249,18 +252,20 @@ void NcursesTerminal::move_content() {
   // Rows that moved up or down are left to ncurses, which scrolls them (with a scroll region
   // or by inserting and deleting lines) when it finds them; comparing such rows sideways
   // would only mislead.
-  if (!can_shift_cells_ || find_row_scroll(wanted_, shown_, kScrollMinSaving)) return;
+  if (!can_shift_cells_) return;
+  const MovedContent moved_content(wanted_, shown_);
+  if (moved_content.row_scroll(kScrollMinSaving)) return;
+  // An edit shifts a row or two; a sideways scroll of a whole text box shifts every row,
+  // which costs more time than writing the rows anew saves.
+  std::vector<std::pair<int, CellShift>> shifts;
+  for (int y = 0; y < wanted_.height() && shifts.size() <= kMaxShiftedRows; ++y) {
+    if (const auto shift = moved_content.cell_shift(y, kShiftMinSaving)) shifts.emplace_back(y, *shift);
+  }
+  if (shifts.empty() || shifts.size() > kMaxShiftedRows) return;
   const int home_y = cursor_y_;
   const int home_x = cursor_x_;
-  bool moved = false;
-  for (int y = 0; y < wanted_.height(); ++y) {
-    const auto shift = find_cell_shift(wanted_, shown_, y, kShiftMinSaving);
-    if (!shift) continue;
-    if (!moved && moves_.save_cursor) putp(moves_.save_cursor);
-    moved = true;
-    shift_cells(y, *shift);
-  }
-  if (!moved) return;
+  if (moves_.save_cursor) putp(moves_.save_cursor);
+  for (const auto& [y, shift] : shifts) shift_cells(y, shift);
   // ncurses goes on from where it left the cursor.
   if (moves_.save_cursor) {
     putp(moves_.restore_cursor);
@@ -302,18 +307,10 @@ void NcursesTerminal::shift_cells(int y, const CellShift& s) {
   const auto remove = [&](int x) {
     move_cursor(y, x);
     put_repeated(moves_.delete_chars, moves_.delete_char, count);
-    for (WINDOW* w : {stdscr, curscr}) {
-      wmove(w, y, x);
-      for (int i = 0; i < count; ++i) wdelch(w);
-    }
   };
   const auto insert = [&](int x) {
     move_cursor(y, x);
     put_repeated(moves_.insert_chars, moves_.insert_char, count);
-    for (WINDOW* w : {stdscr, curscr}) {
-      wmove(w, y, x);
-      for (int i = 0; i < count; ++i) winsch(w, ' ');
-    }
   };
   if (s.by < 0) {
     remove(s.first);
@@ -322,7 +319,27 @@ void NcursesTerminal::shift_cells(int y, const CellShift& s) {
     if (keep_rest) remove(s.last - count + 1);
     insert(s.first);
   }
+  // The window and ncurses' copy of the screen get the same cells, moved at once.
+  for (WINDOW* w : {stdscr, curscr}) shift_window_row(w, y, s);
   apply(shown_, y, s);
+}
+
+void NcursesTerminal::shift_window_row(WINDOW* w, int y, const CellShift& s) {
+  int cursor_y = 0;
+  int cursor_x = 0;
+  getyx(w, cursor_y, cursor_x);
+  std::array<cchar_t, 512> row{};
+  const int last = std::min(s.last, static_cast<int>(row.size()) - 1);
+  for (int x = s.first; x <= last; ++x) mvwin_wch(w, y, x, &row[static_cast<std::size_t>(x)]);
+  cchar_t blank{};
+  const wchar_t space[2] = {L' ', L'\0'};
+  setcchar(&blank, space, A_NORMAL, 0, nullptr);
+  for (int x = s.first; x <= last; ++x) {
+    const int from = x - s.by;
+    const bool moved_in = from < s.first || from > last;
+    mvwadd_wch(w, y, x, moved_in ? &blank : &row[static_cast<std::size_t>(from)]);
+  }
+  wmove(w, cursor_y, cursor_x);
 }
 
 void NcursesTerminal::draw_cell(int x, int y, const Cell& cell) {

@@ -16,7 +16,8 @@
 #include "platform/terminal/signal_pipe.hpp"
 #include "platform/terminal/terminal.hpp"
 
-struct screen;  // ncurses' SCREEN, kept out of this header
+struct screen;   // ncurses' SCREEN and WINDOW, kept out of this header
+struct _win_st;
 
 namespace qd::term {
 
@@ -68,6 +69,7 @@ class NcursesTerminal final : public Terminal {
   // in shown_, so that only the cells that still differ are written.
   void move_content();
   void shift_cells(int y, const CellShift& shift);
+  void shift_window_row(_win_st* window, int y, const CellShift& shift);
   void move_cursor(int y, int x);
   void put_repeated(const char* with_count, const char* single, int count);
   void draw_cell(int x, int y, const Cell& cell);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/terminal/cell.hpp"
 
@@ -29,13 +31,28 @@ struct CellShift {
   int by = 0;
 };
 
-// The scroll of a region that saves the most cells to write going from `shown` to `wanted`
-// (grids of one size), if it saves at least `min_saving` cells.
-std::optional<RowScroll> find_row_scroll(const Grid& wanted, const Grid& shown, int min_saving);
+// The two frames, each cell packed into one number so that rows compare quickly.
+class MovedContent {
+ public:
+  MovedContent(const Grid& wanted, const Grid& shown);
 
-// The sideways move of part of row `y` that saves the most cells to write, if it saves at
-// least `min_saving`.
-std::optional<CellShift> find_cell_shift(const Grid& wanted, const Grid& shown, int y, int min_saving);
+  // The scroll of a region that saves the most cells to write going from `shown` to
+  // `wanted` (grids of one size), if it saves at least `min_saving` cells.
+  std::optional<RowScroll> row_scroll(int min_saving) const;
+  // The sideways move of part of row `y` that saves the most cells to write, if it saves at
+  // least `min_saving`.
+  std::optional<CellShift> cell_shift(int y, int min_saving) const;
+
+ private:
+  std::uint64_t wanted(int x, int y) const { return wanted_[static_cast<std::size_t>(y * width_ + x)]; }
+  std::uint64_t shown(int x, int y) const { return shown_[static_cast<std::size_t>(y * width_ + x)]; }
+  int row_differences(int wanted_y, int shown_y) const;
+
+  int width_;
+  int height_;
+  std::vector<std::uint64_t> wanted_;
+  std::vector<std::uint64_t> shown_;
+};
 
 // What the terminal shows after the shift: row `y` of `shown` with the cells moved, and
 // kMovedInCell where blanks came in.

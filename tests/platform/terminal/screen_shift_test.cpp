@@ -31,11 +31,11 @@ TEST(ScreenShift, FindsCharactersInsertedOrDeletedAndRowsScrolled) {
   deleted[2].erase(3, 2);
   scrolled.push_back("cone { 0, 1, y, 0 }");
 
-  const auto insert = find_cell_shift(rows(typed), shown, 3, 8);
+  const auto insert = MovedContent(rows(typed), shown).cell_shift(3, 8);
   ASSERT_TRUE(insert);
   EXPECT_EQ(insert->first, 4);
   EXPECT_EQ(insert->by, 1);
-  const auto remove = find_cell_shift(rows(deleted), shown, 3, 8);
+  const auto remove = MovedContent(rows(deleted), shown).cell_shift(3, 8);
   ASSERT_TRUE(remove);
   EXPECT_EQ(remove->by, -2);
   // Applied, the shift leaves only the new cells to write.
@@ -45,15 +45,15 @@ TEST(ScreenShift, FindsCharactersInsertedOrDeletedAndRowsScrolled) {
   for (int x = 0; x < 40; ++x) left += moved.at(x, 3) != rows(typed).at(x, 3) ? 1 : 0;
   EXPECT_EQ(left, 1);
 
-  const auto scroll = find_row_scroll(rows(scrolled), shown, 16);
+  const auto scroll = MovedContent(rows(scrolled), shown).row_scroll(16);
   ASSERT_TRUE(scroll);
   EXPECT_EQ(scroll->by, 1);
   EXPECT_EQ(scroll->top, 1);
   EXPECT_EQ(scroll->bottom, 5);
 
-  EXPECT_FALSE(find_row_scroll(shown, shown, 16));
-  EXPECT_FALSE(find_cell_shift(shown, shown, 3, 8));
-  EXPECT_FALSE(find_cell_shift(rows(typed), shown, 2, 8));  // a row that did not change
+  EXPECT_FALSE(MovedContent(shown, shown).row_scroll(16));
+  EXPECT_FALSE(MovedContent(shown, shown).cell_shift(3, 8));
+  EXPECT_FALSE(MovedContent(rows(typed), shown).cell_shift(2, 8));  // a row that did not change
 }
 
 }  // namespace
