@@ -96,8 +96,7 @@ const char* terminfo_string(const char* name) {
   return value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0' ? nullptr : value;
 }
 
-// The least a move must save, in cells not written, to be worth its control sequences.
-constexpr int kScrollMinSaving = 16;
+// The least a shift must save, in cells not written, to be worth its control sequences.
 constexpr int kShiftMinSaving = 8;
 constexpr std::size_t kMaxShiftedRows = 2;
 
@@ -249,19 +248,20 @@ void NcursesTerminal::draw() {
 }
 
 void NcursesTerminal::move_content() {
-  // Rows that moved up or down are left to ncurses, which scrolls them (with a scroll region
-  // or by inserting and deleting lines) when it finds them; comparing such rows sideways
-  // would only mislead.
   if (!can_shift_cells_) return;
-  const MovedContent moved_content(wanted_, shown_);
-  if (moved_content.row_scroll(kScrollMinSaving)) return;
-  // An edit shifts a row or two; a sideways scroll of a whole text box shifts every row,
-  // which costs more time than writing the rows anew saves.
-  std::vector<std::pair<int, CellShift>> shifts;
-  for (int y = 0; y < wanted_.height() && shifts.size() <= kMaxShiftedRows; ++y) {
-    if (const auto shift = moved_content.cell_shift(y, kShiftMinSaving)) shifts.emplace_back(y, *shift);
+  // An edit changes a row or two. A change of more rows (text scrolled up or down, a page, a
+  // sideways scroll of a whole box) is left to ncurses, which scrolls rows itself (with a
+  // scroll region or by inserting and deleting lines) when it finds them moved.
+  std::vector<int> changed;
+  for (int y = 0; y < wanted_.height() && changed.size() <= kMaxShiftedRows; ++y) {
+    if (!std::equal(&wanted_.at(0, y), &wanted_.at(0, y) + wanted_.width(), &shown_.at(0, y))) changed.push_back(y);
   }
-  if (shifts.empty() || shifts.size() > kMaxShiftedRows) return;
+  if (changed.empty() || changed.size() > kMaxShiftedRows) return;
+  std::vector<std::pair<int, CellShift>> shifts;
+  for (int y : changed) {
+    if (const auto shift = find_cell_shift(wanted_, shown_, y, kShiftMinSaving)) shifts.emplace_back(y, *shift);
+  }
+  if (shifts.empty()) return;
   const int home_y = cursor_y_;
   const int home_x = cursor_x_;
   if (moves_.save_cursor) putp(moves_.save_cursor);

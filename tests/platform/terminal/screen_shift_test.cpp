@@ -21,21 +21,20 @@ Grid rows(const std::vector<std::string>& lines) {
   return g;
 }
 
-TEST(ScreenShift, FindsCharactersInsertedOrDeletedAndRowsScrolled) {
+TEST(ScreenShift, FindsCharactersInsertedOrDeleted) {
   const std::vector<std::string> text = {"camera { location <0, 2, -3> }", "light_source { <2, 4, -3> }",
                                          "sphere { <0, 1, 2>, 2 texture { pigment { red 1 } } }",
                                          "plane { y, -1 pigment { checker } }", "box { <0,0,0>, <1,1,1> }"};
   const Grid shown = rows(text);
-  std::vector<std::string> typed = text, deleted = text, scrolled(text.begin() + 1, text.end());
+  std::vector<std::string> typed = text, deleted = text;
   typed[2].insert(3, "x");
   deleted[2].erase(3, 2);
-  scrolled.push_back("cone { 0, 1, y, 0 }");
 
-  const auto insert = MovedContent(rows(typed), shown).cell_shift(3, 8);
+  const auto insert = find_cell_shift(rows(typed), shown, 3, 8);
   ASSERT_TRUE(insert);
   EXPECT_EQ(insert->first, 4);
   EXPECT_EQ(insert->by, 1);
-  const auto remove = MovedContent(rows(deleted), shown).cell_shift(3, 8);
+  const auto remove = find_cell_shift(rows(deleted), shown, 3, 8);
   ASSERT_TRUE(remove);
   EXPECT_EQ(remove->by, -2);
   // Applied, the shift leaves only the new cells to write.
@@ -45,15 +44,10 @@ TEST(ScreenShift, FindsCharactersInsertedOrDeletedAndRowsScrolled) {
   for (int x = 0; x < 40; ++x) left += moved.at(x, 3) != rows(typed).at(x, 3) ? 1 : 0;
   EXPECT_EQ(left, 1);
 
-  const auto scroll = MovedContent(rows(scrolled), shown).row_scroll(16);
-  ASSERT_TRUE(scroll);
-  EXPECT_EQ(scroll->by, 1);
-  EXPECT_EQ(scroll->top, 1);
-  EXPECT_EQ(scroll->bottom, 5);
-
-  EXPECT_FALSE(MovedContent(shown, shown).row_scroll(16));
-  EXPECT_FALSE(MovedContent(shown, shown).cell_shift(3, 8));
-  EXPECT_FALSE(MovedContent(rows(typed), shown).cell_shift(2, 8));  // a row that did not change
+  EXPECT_FALSE(find_cell_shift(shown, shown, 3, 8));
+  EXPECT_FALSE(find_cell_shift(rows(typed), shown, 2, 8));  // a row that did not change
+  // Rows of other text do not pass for a shift.
+  EXPECT_FALSE(find_cell_shift(rows({text[1], text[0], text[3], text[2], text[4]}), shown, 1, 8));
 }
 
 }  // namespace
