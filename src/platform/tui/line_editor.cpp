@@ -90,7 +90,8 @@ void LineEditor::on_mouse(const term::MouseEvent& m) {
 // it is left of the field, or the one `width` - 1 characters before it when it is right of it.
 void LineEditor::scroll_to_caret(const text::Characters& chars, int width) const {
   const auto w = static_cast<std::size_t>(std::max(1, width));
-  first_shown_ = std::min(first_shown_, text_.size());
+  // An edit before the first character shown may have made that place the inside of one.
+  first_shown_ = chars.start_of(text_, text_.size(), std::min(first_shown_, text_.size()));
   if (caret_ < first_shown_) first_shown_ = caret_;
   if (chars.count(text_, first_shown_, caret_) >= w) {
     first_shown_ = caret_;

@@ -63,6 +63,12 @@ TEST_F(LineEditorTest, ANarrowFieldShowsWholeCharactersAndClicksFindThem) {
   EXPECT_EQ(cursor, (Point{4, 0}));
   editor.on_mouse({term::MouseKind::Press, 0, 1, 0});
   EXPECT_EQ(editor.caret(), 12u) << "the second cell shown is the seventh letter";
+  editor.set_text("abcdefghijk");
+  keys({{Key::End}});
+  shown(5);  // the view starts at byte 7
+  keys({{Key::Home, 0, kShift}});
+  editor.insert("\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6");
+  EXPECT_EQ(shown(5), "\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6 ") << "an insertion before the view shows whole characters";
   editor.set_text(std::string(kMaxText - 1, 'x') + "\xC3\xB6");
   EXPECT_EQ(editor.text().size(), kMaxText - 1) << "a character that would cross the limit is left out whole";
 }
