@@ -2,7 +2,7 @@
 import os
 import unittest
 
-from quillard_screen import Filepath, Filexxx, Ray1, exit_program, read, start, wait_for_panel, work_dir
+from quillard_screen import Filexxx, edit_first_file, exit_program, read, start, wait_for_panel, work_dir
 
 
 class EditorJourney(unittest.TestCase):
@@ -15,13 +15,7 @@ class EditorJourney(unittest.TestCase):
             with open(os.path.join(work, "POVRAY.DEF"), "wb") as f:
                 f.write(b"+l/usr/share/povray-3.7/include \r\n+l%s/img \r\n" % work.encode())
         pane = start(self, work)
-        pane.click(*Ray1.BROWSE_FILE)
-        pane.wait_for(name)
-        pane.click(Filepath.FILE_X, Filepath.FILE_FIRST_ROW)
-        pane.click(*Filepath.ADD)
-        pane.click(Filepath.ENTRY_X, Filepath.ENTRY_FIRST_ROW)  # the edit line takes the entry
-        pane.click(*Filepath.EDIT)
-        pane.wait_until(lambda: name in pane.rows()[2], "the editor with %s" % name)
+        edit_first_file(pane, name)
         return work, pane
 
     def text_rows(self, pane, count):

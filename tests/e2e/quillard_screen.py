@@ -152,6 +152,20 @@ def choose_item(pane, edit_cell, steps):
     pane.keys(*["Down"] * steps)
 
 
+def edit_first_file(pane, name, advice=False):
+    """From the panel: Br, the first file of the list (`name`), Add, and Edit on it; waits for
+    the editor. With `advice`, Add's ADVICE (a file that is no scene) is answered first."""
+    pane.click(*Ray1.BROWSE_FILE)
+    pane.wait_for(name)
+    pane.click(Filepath.FILE_X, Filepath.FILE_FIRST_ROW)
+    pane.click(*Filepath.ADD)
+    if advice:
+        press_ok(pane, "ADVICE")
+    pane.click(Filepath.ENTRY_X, Filepath.ENTRY_FIRST_ROW)  # the edit line takes the entry
+    pane.click(*Filepath.EDIT)
+    pane.wait_until(lambda: name in pane.rows()[2], "the editor with %s" % name)
+
+
 def set_work_list(pane, count):
     """Br, then Add the first `count` files of the list in order, then Return to Control."""
     pane.click(*Ray1.BROWSE_FILE)

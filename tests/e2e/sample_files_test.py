@@ -4,7 +4,7 @@ import os
 import shutil
 import unittest
 
-from quillard_screen import Filepath, Filexxx, Ray1, exit_program, press_ok, read, start, wait_for_panel, work_dir
+from quillard_screen import Filexxx, edit_first_file, exit_program, read, start, wait_for_panel, work_dir
 
 CR_FILE = "/usr/share/doc/povray/examples/advanced/mtmand.par"
 UTF8_FILE = "/usr/share/povray-3.7/scenes/objects/lathe2.pov"
@@ -22,15 +22,7 @@ class SampleFiles(unittest.TestCase):
         with open(os.path.join(work, "POVRAY.DEF"), "wb") as f:
             f.write(b"+l/usr/share/povray-3.7/include \r\n+l%s/img \r\n" % work.encode())
         pane = start(self, work)
-        pane.click(*Ray1.BROWSE_FILE)
-        pane.wait_for(name)
-        pane.click(Filepath.FILE_X, Filepath.FILE_FIRST_ROW)
-        pane.click(*Filepath.ADD)
-        if not name.endswith(".pov"):
-            press_ok(pane, "ADVICE")  # it may be edited, but not traced
-        pane.click(Filepath.ENTRY_X, Filepath.ENTRY_FIRST_ROW)
-        pane.click(*Filepath.EDIT)
-        pane.wait_until(lambda: name in pane.rows()[2], "the editor with %s" % name)
+        edit_first_file(pane, name, advice=not name.endswith(".pov"))  # no scene: edited, not traced
         return os.path.join(work, "img", name), pane, read(sample)
 
     def save(self, pane, path):

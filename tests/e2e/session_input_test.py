@@ -3,7 +3,7 @@ sequence split by a slow link is still one key."""
 import os
 import unittest
 
-from quillard_screen import Filepath, Filexxx, Ray1, exit_program, read, start, wait_for_panel, work_dir
+from quillard_screen import Filexxx, Ray1, edit_first_file, exit_program, read, start, wait_for_panel, work_dir
 
 SCENE = b"sphere { 0, 1 }\r\nplane { y, -1 }\r\n"
 # Tab-indented scene code as a user copies it: blanks, tabs and line ends that typed would
@@ -17,13 +17,7 @@ class SessionInput(unittest.TestCase):
         with open(os.path.join(work, "POVRAY.DEF"), "wb") as f:
             f.write(b"+l/usr/share/povray-3.7/include \r\n+l%s/img \r\n" % work.encode())
         pane = start(self, work, **pane_options)
-        pane.click(*Ray1.BROWSE_FILE)
-        pane.wait_for("scene.pov")
-        pane.click(Filepath.FILE_X, Filepath.FILE_FIRST_ROW)
-        pane.click(*Filepath.ADD)
-        pane.click(Filepath.ENTRY_X, Filepath.ENTRY_FIRST_ROW)
-        pane.click(*Filepath.EDIT)
-        pane.wait_until(lambda: "scene.pov" in pane.rows()[2], "the editor with scene.pov")
+        edit_first_file(pane, "scene.pov")
         return os.path.join(work, "img", "scene.pov"), pane
 
     def text_rows(self, pane, count):
