@@ -21,7 +21,6 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 SCENE = '/usr/share/povray-3.7/scenes/incdemo/i_internal.pov'
 # The editor keeps at most this many bytes of a file; the scene is cut on a line end below it.
 EDITOR_LIMIT = 31998
@@ -234,7 +233,7 @@ def editor(args):
     return rows, errors
 
 
-def mc_command(args, directory, elsewhere):
+def mc_command(directory, elsewhere):
     return 'mc -u %s %s' % (directory, elsewhere)
 
 
@@ -254,7 +253,7 @@ def work_files(args, count):
     q = Keys().add('TAB', 3).add('ENTER', 1, 'list shown').add('DOWN', 1).add('PGDN', 3, 'PgDn in the list')
     p = Keys().add('DOWN', 1).add('PGDN', 3, 'PgDn in the list')
     qr, pr = run_pair(args, 'files-%d' % count, [args.quillard], 'mc',
-                      mc_command(args, directory, elsewhere), q, p, 'TAB*2,ENTER,TAB*5,ENTER', 'F10',
+                      mc_command(directory, elsewhere), q, p, 'TAB*2,ENTER,TAB*5,ENTER', 'F10',
                       work, env=mc_env(args),
                       extra=['--quiet', '1000', '--key-timeout', '60', '--first-timeout', '60',
                              '--run-timeout', '180'])
@@ -277,7 +276,7 @@ def library_paths(args, count):
     q = Keys().add('TAB', 4).add('ENTER', 1, 'list shown')
     p = Keys().add('DOWN', 1)
     qr, pr = run_pair(args, 'paths-%d' % count, [args.quillard], 'mc',
-                      mc_command(args, directory, elsewhere), q, p, 'TAB,ENTER,TAB*5,ENTER', 'F10',
+                      mc_command(directory, elsewhere), q, p, 'TAB,ENTER,TAB*5,ENTER', 'F10',
                       directory, env=mc_env(args),
                       extra=['--quiet', '1000', '--key-timeout', '60', '--first-timeout', '60',
                              '--run-timeout', '180'])
@@ -303,7 +302,7 @@ def fmt(st, unit):
     return (f + ' [' + f + '–' + f + ']') % (st['median'], st['min'], st['max'])
 
 
-def table(all_rows, peer_names):
+def table(all_rows):
     lines = ['| scenario | figure | unit | Quillard median [min–max] | peer median [min–max] | ratio |',
              '|---|---|---|---|---|---|']
     for scenario, label, unit, q, p in all_rows:
@@ -347,7 +346,7 @@ def main():
         rows, errors = job()
         all_rows += rows
         notes += ['%s: %s' % (rows[0][0], e) for e in errors]
-    text = table(all_rows, None)
+    text = table(all_rows)
     text += '\n\nEach row: %d runs of each program, alternating in one run. Peers: the ncurses floor ' \
             'and dialog for the panel, nano for the editor, mc (one panel on the directory) for ' \
             'the lists.\n' % args.runs

@@ -60,6 +60,7 @@ bool DirectoryReader::read_some(std::size_t entries) {
       dir_ = nullptr;
       return false;
     }
+    ++entries_read_;
     if (entry->d_name[0] == '.') continue;
     if (kind_of(fd_, *entry) != wanted) continue;
     if (keep_ && !keep_(entry->d_name)) continue;

@@ -31,8 +31,9 @@ class DirectoryReader {
   // Reads up to `entries` more directory entries; false once the directory has been read to
   // its end or could not be read (status() says why).
   bool read_some(std::size_t entries);
-  // The names kept so far.
+  // The names kept so far, and the entries read so far (kept or not).
   std::size_t count() const { return names_.size(); }
+  std::size_t entries_read() const { return entries_read_; }
   const Status& status() const { return status_; }
   // The names kept, sorted byte by byte. Call once, after read_some() returned false.
   NameList take_sorted();
@@ -45,6 +46,7 @@ class DirectoryReader {
   int fd_ = -1;
   Status status_;
   NameList names_;
+  std::size_t entries_read_ = 0;
 };
 
 }  // namespace qd::os

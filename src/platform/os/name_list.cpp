@@ -53,12 +53,24 @@ void NameList::add(std::string_view name) {
   }
 }
 
+namespace {
+// Eight bytes of a head as one number that orders as the bytes do.
+std::uint64_t big_endian(const char* bytes) {
+  std::uint64_t value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  return __builtin_bswap64(value);
+}
+}  // namespace
+
 void NameList::sort() {
   // Heads decide most comparisons without leaving the entries; names cannot hold a NUL, so
   // zero padding sorts a shorter name before a longer one that starts with it.
+  static_assert(kHead == 16);
   std::sort(entries_.get(), entries_.get() + size_, [this](const Entry& a, const Entry& b) {
-    const int head = std::memcmp(a.head, b.head, kHead);
-    if (head != 0) return head < 0;
+    const std::uint64_t a0 = big_endian(a.head), b0 = big_endian(b.head);
+    if (a0 != b0) return a0 < b0;
+    const std::uint64_t a1 = big_endian(a.head + 8), b1 = big_endian(b.head + 8);
+    if (a1 != b1) return a1 < b1;
     if (a.length <= kHead && b.length <= kHead) return false;
     const auto view = [this](const Entry& e) {
       return e.length <= kHead ? std::string_view(e.head, e.length)

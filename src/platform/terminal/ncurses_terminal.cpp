@@ -15,7 +15,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-#include <utility>
 
 #include "platform/terminal/cp437.hpp"
 #include "platform/terminal/escape_delay.hpp"

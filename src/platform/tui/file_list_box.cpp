@@ -42,8 +42,11 @@ void FileListBox::set_path(const std::string& path) {
   path_ = path;
   names_.clear();
   if (!path.empty()) {
+    // "*.*" and "*" take every name: no test per name.
+    const bool every_name = pattern_ == "*.*" || pattern_ == "*";
     names_ = read_names(path, os::DirectoryReader::Kind::RegularFiles,
-                        [this](std::string_view n) { return matches_file_pattern(n, pattern_); });
+                        every_name ? std::function<bool(std::string_view)>()
+                                   : [this](std::string_view n) { return matches_file_pattern(n, pattern_); });
   }
   reset(-1);
 }

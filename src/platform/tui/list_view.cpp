@@ -56,7 +56,7 @@ os::NameList ListView::read_names(const std::string& path, os::DirectoryReader::
     const std::uint64_t now = reading_clock();
     if (now - start < kReadingNoticeMs || (shown != 0 && now - shown < kReadingRedrawMs)) continue;
     // Only the screen is drawn; input is not read, so typed keys stay queued in order.
-    reading_ = reader.count();
+    reading_ = reader.entries_read();
     shown = now;
     if (form() != nullptr) form()->app().redraw_with(*form());
   }

@@ -46,8 +46,8 @@ class ListView : public Control {
   void reset(int index);
 
   // Reads the names of `kind` in `path` that `keep` takes, sorted. A read that lasts longer
-  // than kReadingNoticeMs shows "Reading..." and the count so far in the list, on the form as
-  // it stands; keys typed meanwhile wait, in order, until the list is whole.
+  // than kReadingNoticeMs shows "Reading..." and the entries read so far in the list, on the
+  // form as it stands; keys typed meanwhile wait, in order, until the list is whole.
   os::NameList read_names(const std::string& path, os::DirectoryReader::Kind kind,
                           std::function<bool(std::string_view)> keep = {});
 
@@ -62,7 +62,7 @@ class ListView : public Control {
 
   int highlight_ = -1;
   int first_row_ = 0;
-  std::optional<std::size_t> reading_;  // names found so far, while a long read is shown
+  std::optional<std::size_t> reading_;  // entries read so far, while a long read is shown
 };
 
 }  // namespace qd::tui

@@ -64,6 +64,7 @@ TEST(DirectoryReader, KeepPicksAmongTheNamesAndFailureIsReported) {
   while (reader.read_some(1)) {
   }
   EXPECT_EQ(reader.count(), 2u);
+  EXPECT_EQ(reader.entries_read(), 5u);  // with "." and ".."
   const NameList names = reader.take_sorted();
   EXPECT_EQ(names[0], "b.pov");
   EXPECT_EQ(names[1], "c.pov");

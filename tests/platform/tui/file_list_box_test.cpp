@@ -140,8 +140,8 @@ TEST_F(FileListBoxTest, ANewPathIsReadAfreshAndAMissingOneIsEmpty) {
   app.redraw();
 }
 
-// A read that outlasts the notice shows "Reading..." and the count (about one part of 4096
-// entries, less the dot entries) in the list while it runs;
+// A read that outlasts the notice shows "Reading..." and the entries read (one part: 4096)
+// in the list while it runs;
 // keys typed meanwhile take effect afterwards, in the order typed.
 term::VirtualTerminal* g_reading_vt = nullptr;
 std::vector<std::string> g_reading_screens;
@@ -163,7 +163,7 @@ TEST_F(FileListBoxTest, ALongReadShowsItsProgressAndKeysTypedMeanwhileArriveInOr
   ListView::reading_clock = saved_clock;
 
   EXPECT_TRUE(std::any_of(g_reading_screens.begin(), g_reading_screens.end(), [](const std::string& s) {
-    return s.find("Reading...") != std::string::npos && s.find("409") != std::string::npos;
+    return s.find("Reading...") != std::string::npos && s.find("4096") != std::string::npos;
   }));
   EXPECT_EQ(list.row_count(), 9000);
   EXPECT_EQ(list.selected_name(), "f10001");
