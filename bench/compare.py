@@ -114,6 +114,20 @@ def rows_for(scenario, q_runs, p_runs, q_kinds, p_kinds, start, peak=True):
     return rows, errors
 
 
+def with_peer_start(rows, kind, peer_runs, why):
+    """The rows of `kind`, whose peer has no key for it, take the peer's first-frame figures
+    instead: the peer shows that state at its start."""
+    field = {'latency': 'first_frame_ms', 'bytes': 'first_frame_bytes', 'CPU': 'cpu_first_frame_ms'}
+    out = []
+    for row in rows:
+        if row[1].startswith(kind + ': '):
+            figure = row[1].split(': ')[1]
+            row = (row[0], '%s (%s)' % (row[1], why), row[2], row[3],
+                   [r.get(field[figure]) for r in peer_runs])
+        out.append(row)
+    return out
+
+
 # ------------------------------------------------------------------ inputs
 
 def make_scene(directory):
@@ -223,14 +237,7 @@ def editor(args):
     qr, pr = run_pair(args, 'editor-vs-nano', [args.quillard], 'nano', 'nano ' + path, q, p,
                       'ESC,TAB*4,ENTER,ENTER,TAB*5,ENTER', 'C-x,n', work, extra=['--quiet', '150'])
     rows, errors = rows_for('editor vs nano', qr, pr, q.kinds, p.kinds, ('key', None))
-    # nano's "show the file" is its first frame, from its start.
-    for i, row in enumerate(rows):
-        if row[1].startswith('show the file'):
-            field = {'latency': 'first_frame_ms', 'bytes': 'first_frame_bytes',
-                     'CPU': 'cpu_first_frame_ms'}[row[1].split(': ')[1]]
-            rows[i] = (row[0], row[1] + ' (nano: its start)', row[2], row[3],
-                       [r.get(field) for r in pr])
-    return rows, errors
+    return with_peer_start(rows, 'show the file', pr, 'nano: its start'), errors
 
 
 def mc_command(directory, elsewhere):
@@ -260,12 +267,7 @@ def work_files(args, count):
     rows, errors = rows_for('work files, %s names' % format(count, ','), qr, pr, q.kinds, p.kinds,
                             ('key', None))
     # mc has no form to open: its list shows with its first frame.
-    for i, row in enumerate(rows):
-        if row[1].startswith('list shown'):
-            field = {'latency': 'first_frame_ms', 'bytes': 'first_frame_bytes',
-                     'CPU': 'cpu_first_frame_ms'}[row[1].split(': ')[1]]
-            rows[i] = (row[0], row[1] + ' (mc: its start)', row[2], row[3], [r.get(field) for r in pr])
-    return rows, errors
+    return with_peer_start(rows, 'list shown', pr, 'mc: its start'), errors
 
 
 def library_paths(args, count):
@@ -282,12 +284,7 @@ def library_paths(args, count):
                              '--run-timeout', '180'])
     rows, errors = rows_for('library paths, %s files' % format(count, ','), qr, pr, q.kinds, p.kinds,
                             ('key', None))
-    for i, row in enumerate(rows):
-        if row[1].startswith('list shown'):
-            field = {'latency': 'first_frame_ms', 'bytes': 'first_frame_bytes',
-                     'CPU': 'cpu_first_frame_ms'}[row[1].split(': ')[1]]
-            rows[i] = (row[0], row[1] + ' (mc: its start)', row[2], row[3], [r.get(field) for r in pr])
-    return rows, errors
+    return with_peer_start(rows, 'list shown', pr, 'mc: its start'), errors
 
 
 # ------------------------------------------------------------------ table

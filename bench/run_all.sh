@@ -3,13 +3,17 @@
 # and dialog, the editor against nano, both list forms against mc on directories of 1 000 to
 # 1 000 000 names. Each pair runs alternately in one run (7 pairs unless RUNS says otherwise).
 # Usage: bench/run_all.sh [path/to/quillard] [table.md]
-#   defaults: the release build, bench-results.md in the current directory.
+#   defaults: the release build (built first), bench-results.md in the current directory.
 # SCRATCH (default /tmp/quillard-bench) holds the inputs, mc's home and the raw results; the
 # big directories are kept there for the next run. QUILLARD_SHARED names the directory of
 # tools/tuibench.py and tools/floor.c. ONLY=editor (panel, files, paths) runs one part.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(dirname "$here")
+"$top/scripts/setup.sh" bench
+if [ -z "${1:-}" ]; then
+  (cd "$top" && cmake --preset release >/dev/null && cmake --build --preset release >/dev/null)
+fi
 binary=$(realpath "${1:-$top/build/release/src/quillard/quillard}")
 out=${2:-bench-results.md}
 shared=${QUILLARD_SHARED:-$top/../shared}

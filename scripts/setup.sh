@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quillard needs to build, test and run; skips what is there.
+# `setup.sh bench` also installs the programs the benchmarks compare Quillard with.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,9 @@ packages=(
   python3 tmux
   povray povray-includes povray-examples
 )
+if [ "${1:-}" = bench ]; then
+  packages+=(nano mc dialog)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
