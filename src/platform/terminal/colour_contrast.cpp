@@ -1,37 +1,28 @@
 #include "platform/terminal/colour_contrast.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 namespace qd::term {
 
 namespace {
 
-constexpr Rgb kXterm[16] = {
-    {0x00, 0x00, 0x00}, {0xcd, 0x00, 0x00}, {0x00, 0xcd, 0x00}, {0xcd, 0xcd, 0x00},
-    {0x00, 0x00, 0xee}, {0xcd, 0x00, 0xcd}, {0x00, 0xcd, 0xcd}, {0xe5, 0xe5, 0xe5},
-    {0x7f, 0x7f, 0x7f}, {0xff, 0x00, 0x00}, {0x00, 0xff, 0x00}, {0xff, 0xff, 0x00},
-    {0x5c, 0x5c, 0xff}, {0xff, 0x00, 0xff}, {0x00, 0xff, 0xff}, {0xff, 0xff, 0xff},
+// The WCAG 2 relative luminance of each colour of xterm's default palette (its XTerm-col
+// resources: 000000 cd0000 00cd00 cdcd00 0000ee cd00cd 00cdcd e5e5e5 7f7f7f ff0000 00ff00
+// ffff00 5c5cff ff00ff 00ffff ffffff), worked out once so that the program needs no maths
+// library at run time: 0.2126 R + 0.7152 G + 0.0722 B of the linear-light components, where
+// a component c of 0 to 1 is c / 12.92 up to 0.03928 and ((c + 0.055) / 1.055)^2.4 above.
+constexpr double kLuminance[16] = {
+    0.0,          0.1297913584, 0.4366264322, 0.5664177906, 0.06173046631, 0.1738691386,
+    0.4807042125, 0.7835377915, 0.2122307574, 0.2126,       0.7152,        0.9278,
+    0.1714960349, 0.2848,       0.7874,       1.0,
 };
-
-// sRGB component to linear light, as WCAG 2 defines it.
-double linear(int component) {
-  const double c = component / 255.0;
-  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(Rgb c) { return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b); }
 
 }  // namespace
 
-Rgb xterm_rgb(int ansi) { return kXterm[ansi & 15]; }
-
-double contrast_ratio(Rgb a, Rgb b) {
-  const double la = luminance(a);
-  const double lb = luminance(b);
+double xterm_contrast(int ansi_a, int ansi_b) {
+  const double la = kLuminance[ansi_a & 15];
+  const double lb = kLuminance[ansi_b & 15];
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
-
-double xterm_contrast(int ansi_a, int ansi_b) { return contrast_ratio(xterm_rgb(ansi_a), xterm_rgb(ansi_b)); }
 
 }  // namespace qd::term

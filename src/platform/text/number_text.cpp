@@ -58,7 +58,9 @@ std::string real_to_text(float value) {
 std::int64_t round_half_even(double value) {
   const double below = std::floor(value);
   const double fraction = value - below;
-  const bool up = fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0);
+  // Every double from 2^53 up is an even whole number, so only smaller ones can be odd.
+  const bool odd = std::fabs(below) < 9007199254740992.0 && static_cast<std::int64_t>(below) % 2 != 0;
+  const bool up = fraction > 0.5 || (fraction == 0.5 && odd);
   const double rounded = up ? below + 1 : below;
 
   // Beyond the whole-number range the nearest end is taken; NaN has no neighbour and gives 0.

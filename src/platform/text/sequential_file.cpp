@@ -1,6 +1,9 @@
 #include "platform/text/sequential_file.hpp"
 
-#include <charconv>
+#include <errno.h>
+#include <locale.h>
+#include <stdlib.h>
+
 #include <utility>
 
 #include "platform/text/text_rules.hpp"
@@ -42,10 +45,15 @@ std::optional<double> parse_number(std::string_view text) {
   }
   if (i != text.size()) return std::nullopt;
 
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(normalized.data(), normalized.data() + normalized.size(), value);
-  if (error != std::errc() || end != normalized.data() + normalized.size()) return std::nullopt;
+  // strtod under the C locale, whatever the user's: the point is always '.', and the result is
+  // correctly rounded, as std::from_chars would give, without the maths library that
+  // std::from_chars brings into the program.
+  static const locale_t c_numbers = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+  char* end = nullptr;
+  errno = 0;
+  const double value = strtod_l(normalized.c_str(), &end, c_numbers);
+  // A number too large or too small for a double is no number, as for std::from_chars.
+  if (errno == ERANGE || end != normalized.c_str() + normalized.size()) return std::nullopt;
   return negative ? -value : value;
 }
 

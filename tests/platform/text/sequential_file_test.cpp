@@ -90,7 +90,7 @@ TEST(SequentialReader, NumberFields) {
       {"+2,.5,5.,1E2,2d1,-1.5e-1", {2, 0.5, 5, 100, 20, -0.15}},
       {"x,5", {std::nullopt, 5}},
       {"4,,2", {4, std::nullopt, 2}},
-      {"1e400,1.2.3,--1,1e,.,-,inf,nan,0x10,5!", Numbers(10, std::nullopt)},
+      {"1e400,1e-400,1.2.3,--1,1e,.,-,inf,nan,0x10,5!", Numbers(11, std::nullopt)},
       {"\0" "7\0,8"s, {7, 8}},
       {"", {std::nullopt}},
   };
