@@ -155,6 +155,12 @@ bool NcursesTerminal::start(const char* term, std::string& error) {
   nonl();
   keypad(stdscr, FALSE);  // keys are read as bytes, not through curses
   typeahead(-1);          // never cut a screen update short because input is waiting
+  // Until the screen has once been left and entered again, ncurses writes its output out
+  // after every cursor move, so an update of many rows would go out in as many writes.
+  // Leaving and entering it now, before anything is drawn, makes each update one write;
+  // before colours start, so that entering sends no reset of the terminal's palette.
+  endwin();
+  doupdate();
   if (has_colors()) {
     start_color();
     // Pair 0 is the terminal's own colours, so the reset after each update is one sgr0.
@@ -224,13 +230,20 @@ void NcursesTerminal::draw() {
   if (clear_screen_) clearok(curscr, TRUE);
   if (repaint_) werase(stdscr);
   if (!repaint_) move_content();
+  const int width = wanted_.width();
   for (int y = 0; y < wanted_.height(); ++y) {
-    // Most rows are unchanged from one frame to the next: one comparison skips them.
-    if (!repaint_ && std::equal(&wanted_.at(0, y), &wanted_.at(0, y) + wanted_.width(), &shown_.at(0, y))) continue;
-    for (int x = 0; x < wanted_.width(); ++x) {
-      const Cell& cell = wanted_.at(x, y);
-      if (repaint_ || shown_.at(x, y) != cell) draw_cell(x, y, cell);
+    // Each changed row hands ncurses the cells from its first change to its last in one
+    // call; the unchanged cells between are the window's own already.
+    const Cell* want = &wanted_.at(0, y);
+    const Cell* have = &shown_.at(0, y);
+    int first = 0;
+    int last = width - 1;
+    if (!repaint_) {
+      while (first < width && want[first] == have[first]) ++first;
+      if (first == width) continue;
+      while (want[last] == have[last]) --last;
     }
+    draw_cells(y, first, last);
   }
   shown_ = wanted_;
   repaint_ = false;
@@ -327,41 +340,67 @@ void NcursesTerminal::shift_window_row(WINDOW* w, int y, const CellShift& s) {
   int cursor_y = 0;
   int cursor_x = 0;
   getyx(w, cursor_y, cursor_x);
-  std::array<cchar_t, 512> row{};
-  const int last = std::min(s.last, static_cast<int>(row.size()) - 1);
-  for (int x = s.first; x <= last; ++x) mvwin_wch(w, y, x, &row[static_cast<std::size_t>(x)]);
+  constexpr int kLongest = 512;
+  const int last = std::min(s.last, kLongest - 1);
+  const int count = last - s.first + 1;
+  // The run is read and written back whole: a call per cell would cost more than the shift saves.
+  std::array<cchar_t, kLongest + 1> before;  // the reader ends what it read with an empty cell
+  std::array<cchar_t, kLongest> after;
+  mvwin_wchnstr(w, y, s.first, before.data(), count);
   cchar_t blank{};
   const wchar_t space[2] = {L' ', L'\0'};
   setcchar(&blank, space, A_NORMAL, 0, nullptr);
-  for (int x = s.first; x <= last; ++x) {
-    const int from = x - s.by;
-    const bool moved_in = from < s.first || from > last;
-    mvwadd_wch(w, y, x, moved_in ? &blank : &row[static_cast<std::size_t>(from)]);
+  for (int i = 0; i < count; ++i) {
+    const int from = i - s.by;
+    after[static_cast<std::size_t>(i)] = from < 0 || from >= count ? blank : before[static_cast<std::size_t>(from)];
   }
+  mvwadd_wchnstr(w, y, s.first, after.data(), count);
   wmove(w, cursor_y, cursor_x);
 }
 
-void NcursesTerminal::draw_cell(int x, int y, const Cell& cell) {
-  const TerminalStyle style = terminal_style(cell.fg, cell.bg, colours_);
-  attr_t attributes = A_NORMAL;
-  if (style.bold) attributes |= A_BOLD;
-  if (style.reverse) attributes |= A_REVERSE;
-  const short pair = style.fg < 0 ? 0 : colour_pair(style.fg, style.bg);
-  const Glyph& glyph = cp437_glyph(cell.byte);
-  if (utf8_) {
-    // A character of UTF-8 text shows as itself; every other cell by the code page's glyph.
-    const char32_t shown = cell.character != 0 ? cell.character : glyph.unicode;
-    const wchar_t text[2] = {static_cast<wchar_t>(shown), L'\0'};
-    cchar_t character;
-    setcchar(&character, text, attributes, pair, nullptr);
-    mvwadd_wch(stdscr, y, x, &character);  // ERR in the last cell only means the cursor cannot follow
-  } else {
-    // Cells of UTF-8 characters are made only under a UTF-8 locale; were one to come, it shows as '?'.
-    const chtype shape = cell.character != 0            ? chtype{'?'}
-                         : glyph.line != LineGlyph::None ? line_character(glyph.line)
-                                                         : static_cast<unsigned char>(glyph.ascii);
-    mvwaddch(stdscr, y, x, shape | attributes | static_cast<chtype>(COLOR_PAIR(pair)));
+void NcursesTerminal::draw_cells(int y, int first, int last) {
+  constexpr int kPart = 256;
+  for (int from = first; from <= last; from += kPart) {
+    const int count = std::min(kPart, last - from + 1);
+    const Cell* cells = &wanted_.at(from, y);
+    if (utf8_) {
+      // A character of UTF-8 text shows as itself; every other cell by the code page's glyph.
+      std::array<cchar_t, kPart> part;
+      for (int i = 0; i < count; ++i) {
+        const Look& shown_as = look(cells[i].fg, cells[i].bg);
+        const char32_t shown = cells[i].character != 0 ? cells[i].character : cp437_glyph(cells[i].byte).unicode;
+        const wchar_t text[2] = {static_cast<wchar_t>(shown), L'\0'};
+        setcchar(&part[static_cast<std::size_t>(i)], text, shown_as.attributes, shown_as.pair, nullptr);
+      }
+      mvwadd_wchnstr(stdscr, y, from, part.data(), count);
+    } else {
+      // Cells of UTF-8 characters are made only under a UTF-8 locale; were one to come, it shows as '?'.
+      std::array<chtype, kPart> part;
+      for (int i = 0; i < count; ++i) {
+        const Look& shown_as = look(cells[i].fg, cells[i].bg);
+        const Glyph& glyph = cp437_glyph(cells[i].byte);
+        const chtype shape = cells[i].character != 0         ? chtype{'?'}
+                             : glyph.line != LineGlyph::None ? line_character(glyph.line)
+                                                             : static_cast<unsigned char>(glyph.ascii);
+        part[static_cast<std::size_t>(i)] = shape | shown_as.attributes | static_cast<chtype>(COLOR_PAIR(shown_as.pair));
+      }
+      mvwaddchnstr(stdscr, y, from, part.data(), count);
+    }
   }
+}
+
+// Cells of each pair of colours look the same: their attributes and pair are found once.
+const NcursesTerminal::Look& NcursesTerminal::look(Colour fg, Colour bg) {
+  Look& found = looks_[static_cast<std::size_t>((fg & 15) * 16 + (bg & 15))];
+  if (!found.known) {
+    const TerminalStyle style = terminal_style(fg, bg, colours_);
+    found.attributes = A_NORMAL;
+    if (style.bold) found.attributes |= A_BOLD;
+    if (style.reverse) found.attributes |= A_REVERSE;
+    found.pair = style.fg < 0 ? 0 : colour_pair(style.fg, style.bg);
+    found.known = true;
+  }
+  return found;
 }
 
 // Colour pairs are made on first use. When the terminal has no pair left, the cell keeps

@@ -72,7 +72,14 @@ class NcursesTerminal final : public Terminal {
   void shift_window_row(_win_st* window, int y, const CellShift& shift);
   void move_cursor(int y, int x);
   void put_repeated(const char* with_count, const char* single, int count);
-  void draw_cell(int x, int y, const Cell& cell);
+  // Hands ncurses the cells of row y from first to last, a few hundred to a call.
+  void draw_cells(int y, int first, int last);
+  struct Look {
+    unsigned attributes = 0;  // attr_t
+    short pair = 0;
+    bool known = false;
+  };
+  const Look& look(Colour fg, Colour bg);
   void show_size_notice();
   short colour_pair(int fg, int bg);
 
@@ -98,6 +105,7 @@ class NcursesTerminal final : public Terminal {
   int colours_ = 0;
   std::array<short, 256> pairs_{};  // by ANSI foreground * 16 + background; 0 = none yet
   short next_pair_ = 1;
+  std::array<Look, 256> looks_{};  // by foreground * 16 + background, as Cell has them
 
   int width_ = 0;  // of the terminal
   int height_ = 0;
