@@ -250,41 +250,36 @@ def mc_env(args):
     return ('HOME=' + home, 'XDG_CONFIG_HOME=', 'XDG_DATA_HOME=', 'XDG_CACHE_HOME=', 'MC_SKIN=')
 
 
+def against_mc(args, name, scenario, directory, q, p, quit_keys, cwd):
+    """Quillard against mc with one panel on `directory`; mc has no form to open, so its list
+    shows with its first frame."""
+    elsewhere = tempfile.mkdtemp(dir=args.scratch)
+    qr, pr = run_pair(args, name, [args.quillard], 'mc', mc_command(directory, elsewhere), q, p,
+                      quit_keys, 'F10', cwd, env=mc_env(args),
+                      extra=['--quiet', '1000', '--key-timeout', '60', '--first-timeout', '60',
+                             '--run-timeout', '180'])
+    rows, errors = rows_for(scenario, qr, pr, q.kinds, p.kinds, ('key', None))
+    return with_peer_start(rows, 'list shown', pr, 'mc: its start'), errors
+
+
 def work_files(args, count):
-    """The work files form on a directory of `count` names, against mc showing it in one
-    panel."""
+    """The work files form on a directory of `count` names."""
     directory = make_directory(os.path.join(args.scratch, 'lists'), count)
     work = tempfile.mkdtemp(dir=args.scratch)
     write_def(work, directory)
-    elsewhere = tempfile.mkdtemp(dir=args.scratch)
     q = Keys().add('TAB', 3).add('ENTER', 1, 'list shown').add('DOWN', 1).add('PGDN', 3, 'PgDn in the list')
     p = Keys().add('DOWN', 1).add('PGDN', 3, 'PgDn in the list')
-    qr, pr = run_pair(args, 'files-%d' % count, [args.quillard], 'mc',
-                      mc_command(directory, elsewhere), q, p, 'TAB*2,ENTER,TAB*5,ENTER', 'F10',
-                      work, env=mc_env(args),
-                      extra=['--quiet', '1000', '--key-timeout', '60', '--first-timeout', '60',
-                             '--run-timeout', '180'])
-    rows, errors = rows_for('work files, %s names' % format(count, ','), qr, pr, q.kinds, p.kinds,
-                            ('key', None))
-    # mc has no form to open: its list shows with its first frame.
-    return with_peer_start(rows, 'list shown', pr, 'mc: its start'), errors
+    return against_mc(args, 'files-%d' % count, 'work files, %s names' % format(count, ','),
+                      directory, q, p, 'TAB*2,ENTER,TAB*5,ENTER', work)
 
 
 def library_paths(args, count):
-    """The library paths form started in a directory of `count` files and no subdirectory,
-    against mc showing it in one panel."""
+    """The library paths form started in a directory of `count` files and no subdirectory."""
     directory = make_directory(os.path.join(args.scratch, 'lists'), count)
-    elsewhere = tempfile.mkdtemp(dir=args.scratch)
     q = Keys().add('TAB', 4).add('ENTER', 1, 'list shown')
     p = Keys().add('DOWN', 1)
-    qr, pr = run_pair(args, 'paths-%d' % count, [args.quillard], 'mc',
-                      mc_command(directory, elsewhere), q, p, 'TAB,ENTER,TAB*5,ENTER', 'F10',
-                      directory, env=mc_env(args),
-                      extra=['--quiet', '1000', '--key-timeout', '60', '--first-timeout', '60',
-                             '--run-timeout', '180'])
-    rows, errors = rows_for('library paths, %s files' % format(count, ','), qr, pr, q.kinds, p.kinds,
-                            ('key', None))
-    return with_peer_start(rows, 'list shown', pr, 'mc: its start'), errors
+    return against_mc(args, 'paths-%d' % count, 'library paths, %s files' % format(count, ','),
+                      directory, q, p, 'TAB,ENTER,TAB*5,ENTER', directory)
 
 
 # ------------------------------------------------------------------ table

@@ -234,11 +234,11 @@ void NcursesTerminal::draw() {
   for (int y = 0; y < wanted_.height(); ++y) {
     // Each changed row hands ncurses the cells from its first change to its last in one
     // call; the unchanged cells between are the window's own already.
-    const Cell* want = &wanted_.at(0, y);
-    const Cell* have = &shown_.at(0, y);
     int first = 0;
     int last = width - 1;
     if (!repaint_) {
+      const Cell* want = &wanted_.at(0, y);
+      const Cell* have = &shown_.at(0, y);
       while (first < width && want[first] == have[first]) ++first;
       if (first == width) continue;
       while (want[last] == have[last]) --last;
