@@ -1,8 +1,10 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace qd::term {
@@ -18,9 +20,14 @@ struct Cell {
   std::uint8_t byte = ' ';
   Colour fg = 0;
   Colour bg = 7;
+  std::uint8_t unused = 0;  // fills the gap before `character`: a cell has no padding bytes
   char32_t character = 0;
-  bool operator==(const Cell&) const = default;
+  // Rows are compared cell by cell on every frame: a cell compares as one 64-bit word.
+  friend bool operator==(const Cell& a, const Cell& b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  }
 };
+static_assert(sizeof(Cell) == sizeof(std::uint64_t) && std::has_unique_object_representations_v<Cell>);
 
 struct Point {
   int x = 0;

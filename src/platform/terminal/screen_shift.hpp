@@ -11,7 +11,7 @@ namespace qd::term {
 // and only the few cells that differ after the move are written.
 
 // A cell no frame holds: what a terminal shows where a move brought in blank cells.
-inline constexpr Cell kMovedInCell{' ', 0xFF, 0xFF, 0};
+inline constexpr Cell kMovedInCell{.byte = ' ', .fg = 0xFF, .bg = 0xFF};
 
 // Cells [first, last] of one row moved by `by` columns (positive: right, as after an insert);
 // the cells that came in at the near end are blank.

@@ -33,7 +33,7 @@ term::Cell character_cell(const unsigned char* p, std::size_t length, Colour fg,
   constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
   char32_t code = p[0] & kLeadBits[length];
   for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (p[i] & 0x3F);
-  return term::Cell{0, fg, bg, one_cell(code) ? code : kReplacement};
+  return term::Cell{.byte = 0, .fg = fg, .bg = bg, .character = one_cell(code) ? code : kReplacement};
 }
 
 }  // namespace
