@@ -7,7 +7,7 @@
 #include "platform/os/safe_write.hpp"
 #include "platform/os/temporary_file.hpp"
 #include "platform/terminal/crash_restore.hpp"
-#include "platform/terminal/ncurses_terminal.hpp"
+#include "platform/terminal/tty_terminal.hpp"
 #include "quillard/ray.hpp"
 #include "quillard/ray1.hpp"
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   qd::os::ignore_broken_pipe_signal();
   // A fatal signal during TRACE leaves no generated settings file behind.
   qd::term::set_fatal_signal_step(&qd::os::remove_temporary_files_now);
-  auto opened = qd::term::NcursesTerminal::open();
+  auto opened = qd::term::TtyTerminal::open();
   if (!opened.terminal) {
     std::fprintf(stderr, "quillard: %s\n", opened.error.c_str());
     return 1;

@@ -5,7 +5,7 @@
 namespace qd::term {
 
 // The terminal's line-drawing set (the ACS characters of terminfo), for terminals whose
-// locale cannot show Unicode. The ncurses back end turns each into its ACS_* character.
+// locale cannot show Unicode. The terminal back end shows each from the terminal's own set.
 enum class LineGlyph : std::uint8_t {
   None,
   Horizontal,

@@ -1,4 +1,4 @@
-// What the ncurses back end writes, replayed on a model screen: moving content (characters
+// What the terminal back end writes, replayed on a model screen: moving content (characters
 // inserted or deleted, a sideways scroll, rows scrolled) must leave the screen cell for cell
 // as drawing the new frame whole does, on terminals with and without the capabilities.
 #include <poll.h>
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/ncurses_terminal.hpp"
+#include "platform/terminal/tty_terminal.hpp"
 #include "support/vt_screen.hpp"
 
 namespace qd::term {
@@ -73,7 +73,7 @@ std::string output_of(const char* term, const std::vector<Grid>& frames) {
   if (pid == 0) {
     setenv("TERM", term, 1);
     std::setlocale(LC_ALL, "C.UTF-8");
-    auto opened = NcursesTerminal::open();
+    auto opened = TtyTerminal::open();
     if (!opened.terminal) _exit(2);
     for (const Grid& g : frames) opened.terminal->present(g, Point{12, 9});
     opened.terminal.reset();
@@ -129,7 +129,7 @@ void expect_same_as_full_redraw(const char* term, const Grid& before, const Grid
   EXPECT_NE(whole.row_text(7).find("0.5"), std::string::npos) << term << ": the model saw no frame";
 }
 
-TEST(NcursesTerminalOutput, MovedContentEndsAsAFullRedraw) {
+TEST(TtyTerminalOutput, MovedContentEndsAsAFullRedraw) {
   const std::vector<std::string> lines = sample_lines();
   std::vector<std::string> typed = lines, deleted = lines;
   typed[2].insert(4, "x");

@@ -1,0 +1,128 @@
+#include "platform/terminal/terminfo.hpp"
+
+#include <curses.h>
+#include <term.h>
+
+#include <charconv>
+#include <string_view>
+
+namespace qd::term {
+namespace {
+
+// Padding is for hardware terminals at low speeds; emulators need none.
+std::string without_padding(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
+      const std::size_t end = text.find('>', i);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::string string_capability(const char* name) {
+  // tigetstr gives -1 for a name that is not a string capability, and null for one the
+  // terminal lacks.
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return without_padding(value);
+}
+
+bool flag(const char* name) { return tigetflag(name) > 0; }
+
+void append_number(std::string& out, int n) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+}  // namespace
+
+std::optional<TerminalCapabilities> load_capabilities(const char* term, std::string& error) {
+  const std::string name = std::string("the terminal type \"") + term + "\" (TERM)";
+  int found = 0;
+  if (setupterm(term, -1, &found) != OK) {
+    error = name + " is unknown or cannot run a full-screen program";
+    return std::nullopt;
+  }
+  TerminalCapabilities c;
+  c.place = string_capability("cup");
+  c.column = string_capability("hpa");
+  c.row = string_capability("vpa");
+  c.right = string_capability("cuf");
+  c.left = string_capability("cub");
+  c.left_one = string_capability("cub1");
+  c.down_one = string_capability("cud1");
+  c.line_start = string_capability("cr");
+  c.scroll_region = string_capability("csr");
+  c.scroll_up_one = string_capability("ind");
+  c.scroll_up = string_capability("indn");
+  c.scroll_down_one = string_capability("ri");
+  c.scroll_down = string_capability("rin");
+  c.insert_rows = string_capability("il");
+  c.insert_row = string_capability("il1");
+  c.delete_rows = string_capability("dl");
+  c.delete_row = string_capability("dl1");
+  c.insert_chars = string_capability("ich");
+  c.insert_char = string_capability("ich1");
+  c.delete_chars = string_capability("dch");
+  c.delete_char = string_capability("dch1");
+  c.erase_cells = string_capability("ech");
+  c.erase_line_end = string_capability("el");
+  c.clear = string_capability("clear");
+  c.normal = string_capability("sgr0");
+  c.bold = string_capability("bold");
+  c.reverse = string_capability("rev");
+  c.foreground = string_capability("setaf");
+  c.background = string_capability("setab");
+  c.line_set_on = string_capability("smacs");
+  c.line_set_off = string_capability("rmacs");
+  c.line_set_enable = string_capability("enacs");
+  c.line_set_map = string_capability("acsc");
+  c.screen_on = string_capability("smcup");
+  c.screen_off = string_capability("rmcup");
+  c.cursor_off = string_capability("civis");
+  c.cursor_on = string_capability("cnorm");
+  c.alert = string_capability("bel");
+  c.keypad_off = string_capability("rmkx");
+  const int colours = tigetnum("colors");
+  c.colours = colours > 0 && !c.foreground.empty() && !c.background.empty() ? colours : 0;
+  c.auto_margin = flag("am");
+  c.wrap_glitch = flag("xenl");
+  c.erase_in_colour = flag("bce");
+  c.move_in_looks = flag("msgr");
+  del_curterm(cur_term);
+  if (c.place.empty() || c.clear.empty()) {
+    error = name + " cannot run a full-screen program";
+    return std::nullopt;
+  }
+  return c;
+}
+
+void append_expanded(std::string& out, const std::string& capability, int first, int second) {
+  // ESC [ with the parameters as decimal numbers (%d, or %i%...%d counting from 1) and one
+  // final character: what nearly every terminal in use has.
+  const std::string_view cap = capability;
+  const auto fast = [&](std::string_view form, bool two, int from) {
+    if (cap.size() != form.size() + 1 || cap.substr(0, form.size()) != form) return false;
+    out += "\x1b[";
+    append_number(out, first + from);
+    if (two) {
+      out += ';';
+      append_number(out, second + from);
+    }
+    out += cap.back();
+    return true;
+  };
+  if (fast("\x1b[%p1%d", false, 0) || fast("\x1b[%i%p1%d", false, 1) || fast("\x1b[%i%p1%d;%p2%d", true, 1)) return;
+  const char* expanded = tiparm(capability.c_str(), first, second);
+  if (expanded != nullptr) out += without_padding(expanded);
+}
+
+}  // namespace qd::term

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace qd::term {
+
+// What a terminal type can do, read once from the terminfo database. Strings have their
+// padding (`$<...>`) taken out; an empty one is a capability the terminal lacks.
+struct TerminalCapabilities {
+  // Cursor movement.
+  std::string place;          // cup (row, column)
+  std::string column;         // hpa
+  std::string row;            // vpa
+  std::string right;          // cuf (count)
+  std::string left;           // cub (count)
+  std::string left_one;       // cub1
+  std::string down_one;       // cud1
+  std::string line_start;  // cr
+  // Moving what the screen shows.
+  std::string scroll_region;  // csr (top, bottom)
+  std::string scroll_up_one;  // ind, at the bottom of the region
+  std::string scroll_up;      // indn (count)
+  std::string scroll_down_one;  // ri, at the top of the region
+  std::string scroll_down;      // rin (count)
+  std::string insert_rows;     // il (count)
+  std::string insert_row;      // il1
+  std::string delete_rows;     // dl (count)
+  std::string delete_row;      // dl1
+  std::string insert_chars;     // ich (count)
+  std::string insert_char;      // ich1
+  std::string delete_chars;     // dch (count)
+  std::string delete_char;      // dch1
+  std::string erase_cells;      // ech (count)
+  std::string erase_line_end;   // el
+  std::string clear;            // clear: blank screen, cursor home
+  // Looks.
+  std::string normal;      // sgr0
+  std::string bold;        // bold
+  std::string reverse;     // rev
+  std::string foreground;  // setaf (colour)
+  std::string background;  // setab (colour)
+  std::string line_set_on;      // smacs
+  std::string line_set_off;     // rmacs
+  std::string line_set_enable;  // enacs
+  std::string line_set_map;     // acsc
+  // The terminal itself.
+  std::string screen_on;   // smcup
+  std::string screen_off;  // rmcup
+  std::string cursor_off;  // civis
+  std::string cursor_on;   // cnorm
+  std::string alert;       // bel
+  std::string keypad_off;  // rmkx
+  int colours = 0;              // colors, 0 without setaf and setab
+  bool auto_margin = false;     // am: writing the last column moves the cursor on
+  bool wrap_glitch = false;     // xenl: ... only when the next character comes
+  bool erase_in_colour = false;  // bce: erased cells take the background colour
+  bool move_in_looks = false;    // msgr: moving the cursor keeps bold and reverse
+};
+
+// The capabilities of terminal type `term`; none, and why in `error`, when terminfo does not
+// know it or it cannot place the cursor (dumb, hard-copy).
+std::optional<TerminalCapabilities> load_capabilities(const char* term, std::string& error);
+
+// A parameterised capability with its parameters filled in (terminfo's own language);
+// common ANSI forms are filled in directly.
+void append_expanded(std::string& out, const std::string& capability, int first, int second = 0);
+
+}  // namespace qd::term

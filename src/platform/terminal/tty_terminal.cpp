@@ -1,0 +1,326 @@
+#include "platform/terminal/tty_terminal.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/terminal/escape_delay.hpp"
+#include "platform/terminal/terminfo.hpp"
+#include "platform/text/characters.hpp"
+
+namespace qd::term {
+namespace {
+
+// xterm input modes: 1000 reports mouse presses and releases, 1002 also motion while a
+// button is held, 1006 sends the reports in the SGR form, 2004 marks pasted text (bracketed
+// paste). Off in the reverse order.
+constexpr std::string_view kInputModesOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
+constexpr std::string_view kInputModesOff = "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// Modes a child program may have left on that would flood the input: any-motion reports.
+constexpr std::string_view kChildModesOff = "\x1b[?1003l";
+// The pause inside a paste after which the text that came counts as the whole paste: a long
+// paste comes in many reads, but a lost end mark must not swallow the keys for good.
+constexpr int kPasteTimeoutMs = 2000;
+
+TtyTerminal* g_instance = nullptr;
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::uint64_t now_ms() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+TtyTerminal::Opened TtyTerminal::open() {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    return {nullptr, "standard input and output must be a terminal"};
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return {nullptr, "TERM is not set: the terminal type is unknown"};
+  if (g_instance != nullptr) return {nullptr, "the terminal is already in use"};
+  std::unique_ptr<TtyTerminal> terminal(new TtyTerminal());
+  std::string error;
+  if (!terminal->start(term, error)) return {nullptr, error};  // the destructor undoes what was done
+  return {std::move(terminal), ""};
+}
+
+bool TtyTerminal::start(const char* term, std::string& error) {
+  g_instance = this;
+  const int fd = tty_fd();
+  if (tcgetattr(fd, &original_) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  undo_.emplace_back([this, fd] { tcsetattr(fd, TCSADRAIN, &original_); });
+
+  signals_ = SignalPipe::open({SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT}, error);
+  if (!signals_) return false;
+  undo_.emplace_back([this] { signals_.reset(); });
+
+  const bool utf8 = text::utf8_locale();
+  parser_ = InputParser(utf8);
+  escape_wait_ms_ = escape_wait_ms(escape_delay_ms(std::getenv("ESCDELAY")));
+  auto capabilities = load_capabilities(term, error);
+  if (!capabilities) return false;
+  writer_.emplace(std::move(*capabilities), utf8);
+
+  // Raw mode: every key comes as it is typed, unechoed, Ctrl+C and Ctrl+Z included; output
+  // goes out untranslated (a line feed only moves down).
+  raw_ = original_;
+  cfmakeraw(&raw_);
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSADRAIN, &raw_) != 0) {
+    error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+
+  writer_->enter(out_);
+  out_ += kInputModesOn;
+  send();
+  undo_.emplace_back([this] {
+    out_ += kInputModesOff;
+    writer_->leave(out_);
+    send();
+  });
+
+  crash_restore_ = std::make_unique<CrashRestore>(fd, original_, std::string(kInputModesOff) + writer_->emergency_reset());
+  undo_.emplace_back([this] { crash_restore_.reset(); });
+
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
+
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    width_ = size.ws_col;
+    height_ = size.ws_row;
+  } else {
+    width_ = 80;
+    height_ = 24;
+  }
+  return true;
+}
+
+TtyTerminal::~TtyTerminal() { restore(); }
+
+void TtyTerminal::restore() {
+  while (!undo_.empty()) {
+    std::function<void()> step = std::move(undo_.back());
+    undo_.pop_back();
+    step();
+  }
+  if (g_instance == this) g_instance = nullptr;
+}
+
+void TtyTerminal::restore_at_exit() {
+  if (g_instance != nullptr) g_instance->restore();
+}
+
+int TtyTerminal::tty_fd() const { return STDIN_FILENO; }
+
+void TtyTerminal::beep() {
+  out_ += writer_->bell();
+  send();
+}
+
+void TtyTerminal::send() {
+  write_all(STDOUT_FILENO, out_);
+  out_.clear();
+}
+
+void TtyTerminal::present(const Grid& grid, std::optional<Point> cursor) {
+  wanted_ = grid;
+  cursor_ = cursor;
+  if (!suspended_) draw();
+}
+
+void TtyTerminal::draw() {
+  if (width_ < wanted_.width() || height_ < wanted_.height()) {
+    show_size_notice();
+    return;
+  }
+  showing_notice_ = false;
+  writer_->update(wanted_, cursor_, width_, height_, out_);
+  send();
+}
+
+void TtyTerminal::show_size_notice() {
+  const std::string notice = "Quillard needs a terminal of at least " + std::to_string(wanted_.width()) + " x " +
+                             std::to_string(wanted_.height()) + " - now " + std::to_string(width_) + "x" +
+                             std::to_string(height_);
+  writer_->notice(notice, width_, height_, out_);
+  send();
+  showing_notice_ = true;
+}
+
+std::optional<TimedEvent> TtyTerminal::next_event() {
+  for (;;) {
+    if (quit_signal_) return TimedEvent{QuitEvent{*quit_signal_}, now_ms()};
+    if (!events_.empty()) {
+      TimedEvent e = events_.front();
+      events_.pop_front();
+      // While the notice hides the panel, no key, click or paste may reach the forms.
+      const bool input = !std::holds_alternative<ResizeEvent>(e.event) && !std::holds_alternative<QuitEvent>(e.event);
+      if (input && showing_notice_) continue;
+      return e;
+    }
+    wait_for_input();
+  }
+}
+
+void TtyTerminal::queue(Event e) { events_.push_back(TimedEvent{e, now_ms()}); }
+
+void TtyTerminal::wait_for_input() {
+  pollfd fds[2] = {{tty_fd(), POLLIN, 0}, {signals_->fd(), POLLIN, 0}};
+  const int timeout = parser_.in_paste() ? kPasteTimeoutMs : parser_.has_partial() ? escape_wait_ms_ : -1;
+  const int ready = poll(fds, 2, timeout);
+  if (ready < 0) {
+    if (errno != EINTR) quit_signal_ = 0;
+    return;
+  }
+  if (ready == 0) {
+    for (const Event& e : parser_.flush()) queue(e);
+    return;
+  }
+  if ((fds[1].revents & POLLIN) != 0) take_signals(signals_->take());
+  if (!quit_signal_ && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) read_input();
+}
+
+void TtyTerminal::read_input() {
+  char bytes[4096];
+  const ssize_t n = read(tty_fd(), bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    quit_signal_ = 0;  // end of input: the terminal has gone
+    return;
+  }
+  for (const Event& e : parser_.feed(std::string_view(bytes, static_cast<std::size_t>(n)))) {
+    const auto* key = std::get_if<KeyEvent>(&e);
+    if (key && key->key == Key::CtrlChar && key->ch == 'z' && !key->mods.alt) {
+      stop_process();  // Ctrl+Z: raw mode turned off the terminal's own suspend key
+    } else {
+      queue(e);
+    }
+  }
+}
+
+void TtyTerminal::take_signals(const std::vector<int>& signals, bool continued_here) {
+  bool resized = false;
+  bool stop = false;
+  bool continued = false;
+  for (int signal : signals) {
+    if (signal == SIGWINCH) {
+      resized = true;
+    } else if (signal == SIGTSTP) {
+      stop = true;
+    } else if (signal == SIGCONT) {
+      continued = !continued_here;
+    } else {
+      quit_signal_ = signal;
+    }
+  }
+  if (quit_signal_) return;
+  if (stop) stop_process();
+  // Continued after a stop the program did not see coming (SIGSTOP from outside): whatever
+  // the shell did to the terminal meanwhile, every mode is set and every cell drawn again.
+  // While a child has the terminal it is the child's; resume() takes it back.
+  if (continued && !suspended_) enter_screen();
+  if (resized) {
+    update_size();
+    draw();
+  }
+}
+
+void TtyTerminal::stop_process() {
+  if (suspended_) {
+    signals_->raise_default(SIGTSTP);
+    return;
+  }
+  leave_screen();
+  signals_->raise_default(SIGTSTP);  // returns when the shell continues the program
+  enter_screen();
+  // The SIGCONT that continued it has been answered by now.
+  take_signals(signals_->take(), true);
+}
+
+void TtyTerminal::suspend() {
+  if (suspended_) return;
+  leave_screen();
+  suspended_ = true;
+}
+
+void TtyTerminal::resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  enter_screen();
+  take_signals(std::exchange(held_signals_, {}), true);
+}
+
+bool TtyTerminal::hung_up() {
+  pollfd terminal{tty_fd(), POLLIN, 0};
+  if (poll(&terminal, 1, 0) == 1 && (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !quit_signal_) {
+    quit_signal_ = 0;  // as at the end of input
+  }
+  return quit_signal_.has_value();
+}
+
+std::optional<int> TtyTerminal::take_quit_signal() {
+  for (int signal : signals_->take()) {
+    if (signal == SIGTERM || signal == SIGHUP || signal == SIGINT) quit_signal_ = signal;
+    else held_signals_.push_back(signal);
+  }
+  return quit_signal_;
+}
+
+void TtyTerminal::leave_screen() {
+  out_ += kInputModesOff;
+  writer_->leave(out_);  // normal looks, the cursor on, the alternate screen left
+  send();
+  tcsetattr(tty_fd(), TCSADRAIN, &original_);
+}
+
+void TtyTerminal::enter_screen() {
+  // Whatever the terminal went through meanwhile, every mode is set anew and every cell
+  // drawn again.
+  tcsetattr(tty_fd(), TCSADRAIN, &raw_);
+  writer_->enter(out_);
+  out_ += kChildModesOff;
+  out_ += kInputModesOn;
+  send();
+  parser_.flush();
+  update_size();
+  draw();
+}
+
+// Takes the terminal's size from the kernel and tells the toolkit of a change. The next
+// draw repaints everything, as a terminal may have lost cells in a resize.
+void TtyTerminal::update_size() {
+  winsize size{};
+  if (ioctl(tty_fd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+      (size.ws_col != width_ || size.ws_row != height_)) {
+    width_ = size.ws_col;
+    height_ = size.ws_row;
+    queue(ResizeEvent{width_, height_});
+  }
+  writer_->forget();
+}
+
+}  // namespace qd::term

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <termios.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/crash_restore.hpp"
+#include "platform/terminal/input_parser.hpp"
+#include "platform/terminal/screen_writer.hpp"
+#include "platform/terminal/signal_pipe.hpp"
+#include "platform/terminal/terminal.hpp"
+
+namespace qd::term {
+
+// The real terminal on standard input and output, described by terminfo and drawn by a
+// ScreenWriter: raw mode, the alternate screen, sixteen colours (or fewer), SGR mouse
+// reports, bracketed paste. Keys are read as bytes from the terminal and decoded by
+// InputParser, a sequence allowed to pause for ESCDELAY. SIGWINCH becomes a ResizeEvent; SIGTERM, SIGHUP and SIGINT become a
+// QuitEvent; Ctrl+Z and SIGTSTP stop the program with the terminal given back; whenever it
+// is continued (after SIGSTOP too) it takes the terminal back and redraws. While the
+// terminal is too small for the grid, a notice shows and no input reaches the caller. The
+// terminal is given back on destruction, at exit() and on every fatal signal. One at a time
+// per process.
+class TtyTerminal final : public Terminal {
+ public:
+  struct Opened {
+    std::unique_ptr<TtyTerminal> terminal;
+    std::string error;  // one line, when there is no terminal
+  };
+  // Takes over the terminal; none, and the reason, when there is none to draw on: standard
+  // input or output is not a terminal, or TERM is unset, unknown or too simple (dumb).
+  // The locale (set by the caller) decides between UTF-8 glyphs and ACS line drawing.
+  static Opened open();
+  ~TtyTerminal() override;
+  TtyTerminal(const TtyTerminal&) = delete;
+  TtyTerminal& operator=(const TtyTerminal&) = delete;
+
+  void present(const Grid& grid, std::optional<Point> cursor) override;
+  // After a QuitEvent every later call returns a QuitEvent again.
+  std::optional<TimedEvent> next_event() override;
+  void suspend() override;
+  void resume() override;
+  void beep() override;
+
+  // The terminal's file descriptor, for handing the terminal's foreground to a child.
+  int tty_fd() const override;
+  int signal_fd() const override { return signals_->fd(); }
+  std::optional<int> take_quit_signal() override;
+  bool hung_up() override;
+
+ private:
+  TtyTerminal() = default;
+  bool start(const char* term, std::string& error);
+  void restore();
+  static void restore_at_exit();
+
+  void draw();
+  void show_size_notice();
+  void send();  // writes out_ whole and empties it
+
+  void wait_for_input();
+  void read_input();
+  // `continued_here`: the program has just come back from its own stop.
+  void take_signals(const std::vector<int>& signals, bool continued_here = false);
+  void stop_process();
+  void leave_screen();
+  void enter_screen();
+  void update_size();
+  void queue(Event e);
+
+  std::vector<std::function<void()>> undo_;  // run in reverse by restore()
+  termios original_{};
+  termios raw_{};
+  std::unique_ptr<SignalPipe> signals_;
+  std::unique_ptr<CrashRestore> crash_restore_;
+  std::optional<ScreenWriter> writer_;
+  std::string out_;
+  InputParser parser_{true};
+  int escape_wait_ms_ = 0;  // how long a sequence may pause (from ESCDELAY)
+
+  int width_ = 0;  // of the terminal
+  int height_ = 0;
+  Grid wanted_;  // the last grid presented
+  std::optional<Point> cursor_;
+  bool showing_notice_ = false;
+  bool suspended_ = false;
+
+  std::vector<int> held_signals_;  // came while the terminal was lent, answered after
+  std::deque<TimedEvent> events_;
+  std::optional<int> quit_signal_;
+};
+
+}  // namespace qd::term
