@@ -372,11 +372,12 @@ void ScreenWriter::apply_scroll(const Grid& wanted, int top, int bottom, int by,
       region_bottom_ = bottom;
       cursor_y_ = cursor_x_ = -1;  // setting the region moves the cursor
     }
+    // The scroll works from any column of the region's edge row.
+    const int edge = by > 0 ? bottom : top;
+    move_to(edge, cursor_y_ == edge && cursor_x_ >= 0 && !wrap_pending_ ? cursor_x_ : 0, out);
     if (by > 0) {
-      move_to(bottom, 0, out);
       append_repeated(caps_.scroll_up, caps_.scroll_up_one, n, out);
     } else {
-      move_to(top, 0, out);
       append_repeated(caps_.scroll_down, caps_.scroll_down_one, n, out);
     }
     if (!keep_region_) reset_region(out);

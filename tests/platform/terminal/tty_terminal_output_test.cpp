@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/terminal/tty_terminal.hpp"
+#include "support/editor_frames.hpp"
 #include "support/vt_screen.hpp"
 
 namespace qd::term {
@@ -22,45 +23,7 @@ namespace {
 constexpr int kWidth = 80;
 constexpr int kHeight = 25;
 
-// An editor's look: a white screen, a framed cyan text box of 14 rows and 72 columns with a
-// scroll bar, showing `lines` from `top` and column `left`.
-struct View {
-  int top = 0;
-  int left = 0;
-  int thumb = 0;
-};
-
-std::vector<std::string> sample_lines() {
-  std::vector<std::string> lines;
-  for (int i = 0; i < 40; ++i) {
-    std::string line = "#declare Item" + std::to_string(i) + " = sphere { <" + std::to_string(i * 3) + ", 1, 2>, 0.5 }";
-    if (i % 5 == 0) line += " // a comment long enough to pass the right edge of the box by far";
-    if (i % 7 == 3) line.clear();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-Grid editor_frame(const std::vector<std::string>& lines, View v) {
-  Grid g(kWidth, kHeight, Cell{' ', 0, 7});
-  const int top = 6, bottom = 21, left = 1, right = 77;
-  for (int x = left; x <= right; ++x) g.at(x, top) = g.at(x, bottom) = Cell{0xC4, 0, 3};
-  for (int y = top; y <= bottom; ++y) g.at(left, y) = g.at(right, y) = Cell{0xB3, 0, 3};
-  for (int r = 0; r < 14; ++r) {
-    const std::size_t line = static_cast<std::size_t>(v.top + r);
-    const std::string text = line < lines.size() ? lines[line] : "";
-    for (int c = 0; c < 72; ++c) {
-      const std::size_t at = static_cast<std::size_t>(v.left + c);
-      g.at(left + 1 + c, top + 1 + r) = Cell{static_cast<std::uint8_t>(at < text.size() ? text[at] : ' '), 0, 3};
-    }
-    g.at(right - 1, top + 1 + r) = Cell{r == 0 ? std::uint8_t{0x18} : r == 13 ? std::uint8_t{0x19}
-                                        : r == v.thumb                   ? std::uint8_t{0xDB}
-                                                                         : std::uint8_t{0xB0},
-                                        0, 3};
-  }
-  for (int x = 0; x < 9; ++x) g.at(2 + x, 2) = Cell{static_cast<std::uint8_t>("SAVE FILE"[x]), 15, 1};
-  return g;
-}
+using test::editor_frame;
 
 // Runs the back end in a pseudo-terminal of 80 x 25 under `term`, presents each grid in turn
 // and returns everything it wrote.
@@ -102,16 +65,6 @@ test::VtScreen replay(const std::string& bytes) {
   return screen;
 }
 
-// Cells look the same: a blank shows no text colour unless it is reversed or underlined.
-bool looks_same(const test::VtScreen::Cell& a, const test::VtScreen::Cell& b) {
-  const auto& x = a.attributes;
-  const auto& y = b.attributes;
-  if (a.ch != b.ch || a.line_drawing != b.line_drawing || x.bg != y.bg || x.reverse != y.reverse ||
-      x.underline != y.underline || x.blink != y.blink)
-    return false;
-  return (a.ch == ' ' && !x.reverse && !x.underline) || (x.fg == y.fg && x.bold == y.bold);
-}
-
 // The terminal of the first frame, then the change; compared with the second frame alone.
 void expect_same_as_full_redraw(const char* term, const Grid& before, const Grid& after, const char* what) {
   const test::VtScreen moved = replay(output_of(term, {before, after}));
@@ -119,7 +72,7 @@ void expect_same_as_full_redraw(const char* term, const Grid& before, const Grid
   int differing = 0;
   for (int y = 0; y < kHeight; ++y) {
     int first = -1;
-    for (int x = kWidth - 1; x >= 0; --x) first = looks_same(moved.at(x, y), whole.at(x, y)) ? first : x;
+    for (int x = kWidth - 1; x >= 0; --x) first = test::looks_same(moved.at(x, y), whole.at(x, y)) ? first : x;
     if (first >= 0 && ++differing <= 3) {
       ADD_FAILURE() << term << ", " << what << ": row " << y << " from column " << first
                     << "\n  moved: " << moved.row_text(y) << "\n  whole: " << whole.row_text(y);
@@ -130,7 +83,7 @@ void expect_same_as_full_redraw(const char* term, const Grid& before, const Grid
 }
 
 TEST(TtyTerminalOutput, MovedContentEndsAsAFullRedraw) {
-  const std::vector<std::string> lines = sample_lines();
+  const std::vector<std::string> lines = test::editor_sample_lines();
   std::vector<std::string> typed = lines, deleted = lines;
   typed[2].insert(4, "x");
   deleted[2].erase(3, 1);

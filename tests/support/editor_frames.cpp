@@ -1,0 +1,47 @@
+#include "support/editor_frames.hpp"
+
+namespace qd::test {
+
+using term::Cell;
+using term::Grid;
+
+std::vector<std::string> editor_sample_lines() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) {
+    std::string line = "#declare Item" + std::to_string(i) + " = sphere { <" + std::to_string(i * 3) + ", 1, 2>, 0.5 }";
+    if (i % 5 == 0) line += " // a comment long enough to pass the right edge of the box by far";
+    if (i % 7 == 3) line.clear();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+Grid editor_frame(const std::vector<std::string>& lines, EditorView v) {
+  Grid g(80, 25, Cell{' ', 0, 7});
+  const int top = 6, bottom = 21, left = 1, right = 77;
+  for (int x = left; x <= right; ++x) g.at(x, top) = g.at(x, bottom) = Cell{0xC4, 0, 3};
+  for (int y = top; y <= bottom; ++y) g.at(left, y) = g.at(right, y) = Cell{0xB3, 0, 3};
+  for (int r = 0; r < 14; ++r) {
+    const std::size_t line = static_cast<std::size_t>(v.top + r);
+    const std::string text = line < lines.size() ? lines[line] : "";
+    for (int c = 0; c < 72; ++c) {
+      const std::size_t at = static_cast<std::size_t>(v.left + c);
+      g.at(left + 1 + c, top + 1 + r) = Cell{static_cast<std::uint8_t>(at < text.size() ? text[at] : ' '), 0, 3};
+    }
+    const std::uint8_t bar = r == 0 ? 0x18 : r == 13 ? 0x19 : r == v.thumb ? 0xDB : 0xB0;
+    g.at(right - 1, top + 1 + r) = Cell{bar, 0, 3};
+  }
+  for (int x = 0; x < 9; ++x) g.at(2 + x, 2) = Cell{static_cast<std::uint8_t>("SAVE FILE"[x]), 15, 1};
+  return g;
+}
+
+bool looks_same(const VtScreen::Cell& a, const VtScreen::Cell& b) {
+  const auto& x = a.attributes;
+  const auto& y = b.attributes;
+  if (a.ch != b.ch || a.line_drawing != b.line_drawing || x.bg != y.bg || x.reverse != y.reverse ||
+      x.underline != y.underline || x.blink != y.blink)
+    return false;
+  return (a.ch == ' ' && !x.reverse && !x.underline) || (x.fg == y.fg && x.bold == y.bold);
+}
+
+}  // namespace qd::test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/cell.hpp"
+#include "support/vt_screen.hpp"
+
+namespace qd::test {
+
+// Frames shaped like the editor's: a white screen, a framed cyan text box of 14 rows and 72
+// columns with a scroll bar, a caption, on a grid of 80 x 25.
+struct EditorView {
+  int top = 0;    // the first line shown
+  int left = 0;   // the first column shown
+  int thumb = 1;  // the scroll bar's thumb row
+};
+
+// Forty lines of scene text: short, empty and longer than the box.
+std::vector<std::string> editor_sample_lines();
+term::Grid editor_frame(const std::vector<std::string>& lines, EditorView view);
+
+// Two model cells look the same: a blank shows no text colour unless it is reversed or
+// underlined.
+bool looks_same(const VtScreen::Cell& a, const VtScreen::Cell& b);
+
+}  // namespace qd::test
