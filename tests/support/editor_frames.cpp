@@ -1,5 +1,7 @@
 #include "support/editor_frames.hpp"
 
+#include <gtest/gtest.h>
+
 namespace qd::test {
 
 using term::Cell;
@@ -42,6 +44,19 @@ bool looks_same(const VtScreen::Cell& a, const VtScreen::Cell& b) {
       x.underline != y.underline || x.blink != y.blink)
     return false;
   return (a.ch == ' ' && !x.reverse && !x.underline) || (x.fg == y.fg && x.bold == y.bold);
+}
+
+void expect_same_screen(const VtScreen& moved, const VtScreen& whole, const std::string& what) {
+  int differing = 0;
+  for (int y = 0; y < moved.height(); ++y) {
+    int first = -1;
+    for (int x = moved.width() - 1; x >= 0; --x) first = looks_same(moved.at(x, y), whole.at(x, y)) ? first : x;
+    if (first >= 0 && ++differing <= 3) {
+      ADD_FAILURE() << what << ": row " << y << " from column " << first << "\n  moved: " << moved.row_text(y)
+                    << "\n  whole: " << whole.row_text(y);
+    }
+  }
+  EXPECT_EQ(differing, 0) << what;
 }
 
 }  // namespace qd::test

@@ -24,4 +24,8 @@ term::Grid editor_frame(const std::vector<std::string>& lines, EditorView view);
 // underlined.
 bool looks_same(const VtScreen::Cell& a, const VtScreen::Cell& b);
 
+// Fails the test, naming `what` and the first rows that differ, unless every cell of the
+// two screens looks the same.
+void expect_same_screen(const VtScreen& moved, const VtScreen& whole, const std::string& what);
+
 }  // namespace qd::test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/terminal/cp437.hpp"
+#include "platform/text/characters.hpp"
 
 namespace qd::term {
 namespace {
@@ -18,6 +19,8 @@ constexpr int kShiftMinSaving = 8;
 constexpr std::size_t kMaxShiftedRows = 2;
 // A run of blanks at least this long is erased rather than written.
 constexpr int kMinErased = 12;
+// Blanks in a shorter run are written rather than moved over.
+constexpr int kMinSkipped = 6;
 // What setting up a scroll costs, in cells that need not be written.
 constexpr int kScrollCost = 16;
 constexpr std::string_view kAnsiScrollRegion = "\x1b[%i%p1%d;%p2%dr";
@@ -59,24 +62,6 @@ LineLetter line_letter(LineGlyph glyph) {
     case LineGlyph::None: break;
   }
   return {0, ' '};
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Appends terminfo strings, the SGR sequences among them (ESC [ digits m) merged into one:
@@ -144,7 +129,7 @@ ScreenWriter::ScreenWriter(TerminalCapabilities capabilities, bool utf8)
   for (int byte = 0; byte < 256; ++byte) {
     const Glyph& glyph = cp437_glyph(static_cast<std::uint8_t>(byte));
     std::string bytes;
-    append_utf8(bytes, glyph.unicode);
+    text::append_utf8(bytes, glyph.unicode);
     Wide& wide = wide_[static_cast<std::size_t>(byte)];
     wide.length = static_cast<std::uint8_t>(std::min<std::size_t>(bytes.size(), wide.bytes.size()));
     std::memcpy(wide.bytes.data(), bytes.data(), wide.length);
@@ -196,8 +181,13 @@ void ScreenWriter::enter(std::string& out) {
 void ScreenWriter::leave(std::string& out) {
   to_normal(out);
   if (!utf8_ && line_set_ != 0) out += caps_.line_set_off;
-  if (can_scroll_region_ && height_ > 0 && (region_top_ != 0 || region_bottom_ != height_ - 1)) {
-    append_expanded(out, caps_.scroll_region, 0, height_ - 1);
+  // The region may have been kept through a resize: the ANSI reset needs no height.
+  if (can_scroll_region_ && (region_top_ != 0 || region_bottom_ != height_ - 1)) {
+    if (caps_.scroll_region == kAnsiScrollRegion) {
+      out += "\x1b[r";
+    } else if (region_top_ >= 0) {
+      append_expanded(out, caps_.scroll_region, 0, height_ - 1);
+    }
   }
   out += caps_.cursor_on;
   if (height_ > 0) append_expanded(out, caps_.place, height_ - 1, 0);
@@ -257,17 +247,23 @@ void ScreenWriter::update(const Grid& wanted, std::optional<Point> cursor, int w
     shift_cells(wanted, out);
   }
   const int w = wanted.width();
-  for (int y = 0; y < wanted.height(); ++y) {
+  const bool placed = cursor && Rect{0, 0, wanted.width(), wanted.height()}.contains(*cursor);
+  const auto draw_changes = [&](int y) {
     const Cell* want = &wanted.at(0, y);
     const Cell* have = &shown_.at(0, y);
     int first = 0;
     while (first < w && want[first] == have[first]) ++first;
-    if (first == w) continue;
+    if (first == w) return;
     int last = w - 1;
     while (want[last] == have[last]) --last;
     draw_row(wanted, y, first, last, out);
+  };
+  // The cursor's row goes last, so that the cursor has only a few columns to go at the end.
+  for (int y = 0; y < wanted.height(); ++y) {
+    if (!placed || y != cursor->y) draw_changes(y);
   }
-  if (cursor && Rect{0, 0, wanted.width(), wanted.height()}.contains(*cursor)) {
+  if (placed) draw_changes(cursor->y);
+  if (placed) {
     move_to(cursor->y, cursor->x, out);
     set_cursor_visible(true, out);
   } else {
@@ -348,17 +344,26 @@ void ScreenWriter::apply_scroll(const Grid& wanted, int top, int bottom, int by,
   Cell blank = kMovedInCell;
   bool coloured = false;
   if (can_scroll_region_ && caps_.erase_in_colour && wanted.width() == width_) {
-    std::array<int, 256> count{};
-    int most = -1;
+    // What each look's blanks would save: runs long enough to move over, and a run that
+    // ends the row, which needs no move at all.
+    std::array<int, 256> saved{};
+    const int w = wanted.width();
     for (int y = blank_from; y < blank_from + n; ++y) {
-      for (int x = 0; x < wanted.width(); ++x) {
-        const Cell& c = wanted.at(x, y);
-        if (!is_blank(c)) continue;
-        const int look = look_of(c);
-        if (++count[static_cast<std::size_t>(look)] > (most < 0 ? 0 : count[static_cast<std::size_t>(most)])) most = look;
+      const Cell* row = &wanted.at(0, y);
+      for (int x = 0; x < w;) {
+        int end = x + 1;
+        while (end < w && row[end] == row[x]) ++end;
+        if (is_blank(row[x]) && (end == w || end - x >= kMinSkipped)) {
+          saved[static_cast<std::size_t>(look_of(row[x]))] += end - x + (end == w ? kMinSkipped : 0);
+        }
+        x = end;
       }
     }
-    if (most >= 0 && looks_[static_cast<std::size_t>(most)].erasable) {
+    int most = look_ >= 0 ? look_ : 0;
+    for (int look = 0; look < 256; ++look) {
+      if (saved[static_cast<std::size_t>(look)] > saved[static_cast<std::size_t>(most)]) most = look;
+    }
+    if (looks_[static_cast<std::size_t>(most)].erasable && (saved[static_cast<std::size_t>(most)] > 0 || most == look_)) {
       set_look(most, out);
       blank = looks_[static_cast<std::size_t>(most)].blank;
       coloured = true;
@@ -551,7 +556,7 @@ void ScreenWriter::append_glyph(const Cell& cell, std::string& out) {
   if (utf8_) {
     // A character of UTF-8 text shows as itself; every other cell by the code page's glyph.
     if (cell.character != 0) {
-      append_utf8(out, cell.character);
+      text::append_utf8(out, cell.character);
     } else {
       const Wide& glyph = wide_[cell.byte];
       out.append(glyph.bytes.data(), glyph.length);

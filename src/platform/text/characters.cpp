@@ -34,8 +34,7 @@ Utf8Char decode_utf8(std::string_view bytes) {
   return {code, length};
 }
 
-std::string encode_utf8(char32_t code_point) {
-  std::string out;
+void append_utf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {
     out += static_cast<char>(code_point);
   } else if (code_point < 0x800) {
@@ -51,6 +50,11 @@ std::string encode_utf8(char32_t code_point) {
     out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code_point & 0x3F));
   }
+}
+
+std::string encode_utf8(char32_t code_point) {
+  std::string out;
+  append_utf8(out, code_point);
   return out;
 }
 

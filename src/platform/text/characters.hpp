@@ -42,6 +42,7 @@ Utf8Char decode_utf8(std::string_view bytes);
 
 // The UTF-8 bytes of a code point up to U+10FFFF.
 std::string encode_utf8(char32_t code_point);
+void append_utf8(std::string& out, char32_t code_point);
 
 // How a text falls into characters. Under UTF-8 a valid multi-byte sequence is one character
 // and every other byte (ASCII, Latin-1, a stray continuation byte) is one on its own; otherwise

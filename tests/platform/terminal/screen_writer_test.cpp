@@ -42,19 +42,6 @@ test::VtScreen shown_after(const Terminal& t, const std::vector<Grid>& frames) {
   return screen;
 }
 
-void expect_same_screen(const test::VtScreen& moved, const test::VtScreen& whole, const std::string& what) {
-  int differing = 0;
-  for (int y = 0; y < moved.height(); ++y) {
-    int first = -1;
-    for (int x = moved.width() - 1; x >= 0; --x) first = test::looks_same(moved.at(x, y), whole.at(x, y)) ? first : x;
-    if (first >= 0 && ++differing <= 3) {
-      ADD_FAILURE() << what << ": row " << y << " from column " << first << "\n  moved: " << moved.row_text(y)
-                    << "\n  whole: " << whole.row_text(y);
-    }
-  }
-  EXPECT_EQ(differing, 0) << what;
-}
-
 TEST(ScreenWriter, EveryUpdateEndsAsAFullRedraw) {
   const std::vector<std::string> lines = test::editor_sample_lines();
   std::vector<std::string> typed = lines, deleted = lines;
@@ -94,7 +81,7 @@ TEST(ScreenWriter, EveryUpdateEndsAsAFullRedraw) {
     for (const Case& c : cases) {
       const std::string what = std::string(t.term) + (t.utf8 ? " UTF-8 " : " ") + std::to_string(t.width) + "x" +
                                std::to_string(t.height) + ", " + c.what;
-      expect_same_screen(shown_after(t, c.frames), shown_after(t, {c.frames.back()}), what);
+      test::expect_same_screen(shown_after(t, c.frames), shown_after(t, {c.frames.back()}), what);
     }
   }
 }

@@ -67,18 +67,8 @@ test::VtScreen replay(const std::string& bytes) {
 
 // The terminal of the first frame, then the change; compared with the second frame alone.
 void expect_same_as_full_redraw(const char* term, const Grid& before, const Grid& after, const char* what) {
-  const test::VtScreen moved = replay(output_of(term, {before, after}));
   const test::VtScreen whole = replay(output_of(term, {after}));
-  int differing = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    int first = -1;
-    for (int x = kWidth - 1; x >= 0; --x) first = test::looks_same(moved.at(x, y), whole.at(x, y)) ? first : x;
-    if (first >= 0 && ++differing <= 3) {
-      ADD_FAILURE() << term << ", " << what << ": row " << y << " from column " << first
-                    << "\n  moved: " << moved.row_text(y) << "\n  whole: " << whole.row_text(y);
-    }
-  }
-  EXPECT_EQ(differing, 0) << term << ", " << what;
+  test::expect_same_screen(replay(output_of(term, {before, after})), whole, std::string(term) + ", " + what);
   EXPECT_NE(whole.row_text(7).find("0.5"), std::string::npos) << term << ": the model saw no frame";
 }
 
