@@ -3,6 +3,7 @@
 // for every kind of terminal, and leaving must give the terminal back whole.
 #include "platform/terminal/screen_writer.hpp"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,75 @@ TEST(ScreenWriter, EveryUpdateEndsAsAFullRedraw) {
       const std::string what = std::string(t.term) + (t.utf8 ? " UTF-8 " : " ") + std::to_string(t.width) + "x" +
                                std::to_string(t.height) + ", " + c.what;
       test::expect_same_screen(shown_after(t, c.frames), shown_after(t, {c.frames.back()}), what);
+    }
+  }
+}
+
+// Frames that change in every way a form can: boxes drawn and taken away, rows of text moved
+// up or down, text typed into or deleted from a row, in any colours, with line glyphs and
+// UTF-8 characters; seeded, so that a failure repeats.
+Grid changed(Grid g, std::mt19937& random) {
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const auto any_cell = [&] {
+    Cell c{.byte = static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0xB0, 0xDF) : pick(' ', '~')),
+           .fg = static_cast<Colour>(pick(0, 15)),
+           .bg = static_cast<Colour>(pick(0, 3) == 0 ? pick(0, 15) : 3)};
+    if (pick(0, 20) == 0) c.character = U'\u00e9';
+    return c;
+  };
+  switch (pick(0, 3)) {
+    case 0: {  // a box
+      const int x0 = pick(0, 79), y0 = pick(0, 24), x1 = pick(x0, 79), y1 = pick(y0, 24);
+      const Cell fill = pick(0, 1) == 0 ? Cell{' ', 0, static_cast<Colour>(pick(0, 15))} : any_cell();
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) g.at(x, y) = fill;
+      break;
+    }
+    case 1: {  // rows moved up or down within some rows, the edge row new
+      const int top = pick(0, 20), bottom = pick(top + 2, 24), by = pick(0, 1) == 0 ? pick(1, 3) : -pick(1, 3);
+      const Grid before = g;
+      for (int y = top; y <= bottom; ++y) {
+        const int from = y + by;
+        for (int x = 0; x < 80; ++x) g.at(x, y) = from >= top && from <= bottom ? before.at(x, from) : any_cell();
+      }
+      break;
+    }
+    case 2: {  // typed or deleted within a row
+      const int y = pick(0, 24), first = pick(0, 70), last = pick(first + 5, 79), by = pick(-3, 3);
+      const Grid before = g;
+      for (int x = first; x <= last; ++x) {
+        const int from = x - by;
+        g.at(x, y) = from >= first && from <= last ? before.at(from, y) : any_cell();
+      }
+      break;
+    }
+    default:  // a few cells anywhere, the bottom right one too
+      for (int i = pick(1, 6); i > 0; --i) g.at(pick(0, 79), pick(0, 24)) = any_cell();
+      g.at(79, 24) = any_cell();
+      break;
+  }
+  return g;
+}
+
+TEST(ScreenWriter, RandomChangesEndAsAFullRedraw) {
+  const Terminal terminals[] = {
+      {"xterm-256color", true}, {"xterm", true}, {"vt100", false}, {"ansi", true}, {"linux", false},
+      {"xterm-256color", true, 90, 27},
+  };
+  for (const Terminal& t : terminals) {
+    std::mt19937 random(7);
+    ScreenWriter writer(capabilities(t.term), t.utf8);
+    test::VtScreen screen(t.width, t.height);
+    std::string out;
+    writer.enter(out);
+    Grid frame = test::editor_frame(test::editor_sample_lines(), {0, 0, 1});
+    for (int step = 0; step < 150 && !::testing::Test::HasFailure(); ++step) {
+      frame = changed(frame, random);
+      writer.update(frame, Point{step % 80, step % 25}, t.width, t.height, out);
+      screen.feed(out);
+      out.clear();
+      test::expect_same_screen(screen, shown_after(t, {frame}),
+                               std::string(t.term) + (t.utf8 ? " UTF-8" : "") + ", step " + std::to_string(step));
     }
   }
 }
