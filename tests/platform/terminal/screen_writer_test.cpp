@@ -169,6 +169,19 @@ TEST(ScreenWriter, TheBottomRightCellIsShownWithoutScrollingTheScreen) {
   }
 }
 
+// vt100's terminfo pads its sequences with delays ($<5>) for hardware terminals; they must
+// not reach the screen as text.
+TEST(ScreenWriter, PaddingNeverReachesTheTerminal) {
+  const std::vector<std::string> lines = test::editor_sample_lines();
+  ScreenWriter writer(capabilities("vt100"), false);
+  std::string out;
+  writer.enter(out);
+  writer.update(editor_frame(lines, {0, 0, 1}), Point{12, 9}, 80, 25, out);
+  writer.update(editor_frame(lines, {1, 0, 2}), Point{12, 9}, 80, 25, out);
+  writer.leave(out);
+  EXPECT_EQ(out.find("$<"), std::string::npos);
+}
+
 // After leaving, or after the crash handler's reset, a line feed on the last row scrolls the
 // whole screen: no scroll region is left behind for the shell.
 TEST(ScreenWriter, LeavingGivesTheWholeScreenBackToScrolling) {
