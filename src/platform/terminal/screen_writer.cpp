@@ -24,6 +24,7 @@ constexpr int kMinSkipped = 6;
 // What setting up a scroll costs, in cells that need not be written.
 constexpr int kScrollCost = 16;
 constexpr std::string_view kAnsiScrollRegion = "\x1b[%i%p1%d;%p2%dr";
+constexpr std::string_view kAnsiPlace = "\x1b[%i%p1%d;%p2%dH";
 
 // The letter of each line glyph in the DEC line-drawing set (as terminfo's acsc names
 // them), and the ASCII character shown where the terminal has no such glyph.
@@ -345,7 +346,7 @@ void ScreenWriter::apply_scroll(const Grid& wanted, int top, int bottom, int by,
   bool coloured = false;
   if (can_scroll_region_ && caps_.erase_in_colour && wanted.width() == width_) {
     // What each look's blanks would save: runs long enough to move over, and a run that
-    // ends the row, which needs no move at all.
+    // ends the row, which needs no move after it.
     std::array<int, 256> saved{};
     const int w = wanted.width();
     for (int y = blank_from; y < blank_from + n; ++y) {
@@ -354,16 +355,18 @@ void ScreenWriter::apply_scroll(const Grid& wanted, int top, int bottom, int by,
         int end = x + 1;
         while (end < w && row[end] == row[x]) ++end;
         if (is_blank(row[x]) && (end == w || end - x >= kMinSkipped)) {
-          saved[static_cast<std::size_t>(look_of(row[x]))] += end - x + (end == w ? kMinSkipped : 0);
+          saved[static_cast<std::size_t>(look_of(row[x]))] += end - x;
         }
         x = end;
       }
     }
+    // Another look than the present one costs a change of colours first.
+    const auto worth = [&](int look) { return saved[static_cast<std::size_t>(look)] - (look == look_ ? 0 : kMinSkipped); };
     int most = look_ >= 0 ? look_ : 0;
     for (int look = 0; look < 256; ++look) {
-      if (saved[static_cast<std::size_t>(look)] > saved[static_cast<std::size_t>(most)]) most = look;
+      if (worth(look) > worth(most)) most = look;
     }
-    if (looks_[static_cast<std::size_t>(most)].erasable && (saved[static_cast<std::size_t>(most)] > 0 || most == look_)) {
+    if (looks_[static_cast<std::size_t>(most)].erasable && (worth(most) > 0 || most == look_)) {
       set_look(most, out);
       blank = looks_[static_cast<std::size_t>(most)].blank;
       coloured = true;
@@ -637,7 +640,14 @@ void ScreenWriter::take_move(int y, int x, std::string& out) {
 // or a row and then a column (absolute, or a few steps), or a line feed.
 void ScreenWriter::plan_move(int y, int x) {
   best_.clear();
-  append_expanded(best_, caps_.place, y, x);
+  if (x == 0 && caps_.place == kAnsiPlace) {
+    // ESC [ row H: a column left out is the first (ECMA-48's default).
+    best_ = "\x1b[";
+    best_ += std::to_string(y + 1);
+    best_ += 'H';
+  } else {
+    append_expanded(best_, caps_.place, y, x);
+  }
   if (cursor_y_ < 0 || cursor_x_ < 0) return;
   const auto consider = [&](std::string_view row_move, int from_x, bool pending) {
     scratch_.assign(row_move);
