@@ -159,6 +159,7 @@ ScreenWriter::ScreenWriter(TerminalCapabilities capabilities, bool utf8)
   // a crash can reset it without knowing the screen's height, the region stays set between
   // scrolls: the next scroll of the same rows needs no sequences to set it.
   keep_region_ = can_scroll_region_ && caps_.wrap_glitch && caps_.scroll_region == kAnsiScrollRegion;
+  normal_ends_line_set_ = !caps_.line_set_off.empty() && caps_.normal.find(caps_.line_set_off) != std::string::npos;
 }
 
 void ScreenWriter::forget() {
@@ -282,7 +283,6 @@ void ScreenWriter::scroll_rows(const Grid& wanted, std::string& out) {
   const int h = wanted.height();
   std::vector<std::uint64_t> wanted_hash(static_cast<std::size_t>(h));
   std::vector<std::uint64_t> shown_hash(static_cast<std::size_t>(h));
-  std::vector<int> in_place(static_cast<std::size_t>(h));
   int changed = 0;
   for (int y = 0; y < h; ++y) {
     const Cell* want = &wanted.at(0, y);
@@ -315,8 +315,7 @@ void ScreenWriter::scroll_rows(const Grid& wanted, std::string& out) {
   int sum = 0, start = 0;
   for (int y = std::max(0, -by); y < std::min(h, h - by); ++y) {
     const Cell* want = &wanted.at(0, y);
-    in_place[static_cast<std::size_t>(y)] = equal_cells(want, &shown_.at(0, y), w);
-    const int gain = equal_cells(want, &shown_.at(0, y + by), w) - in_place[static_cast<std::size_t>(y)];
+    const int gain = equal_cells(want, &shown_.at(0, y + by), w) - equal_cells(want, &shown_.at(0, y), w);
     if (sum <= 0) {
       sum = 0;
       start = y;
@@ -591,14 +590,14 @@ void ScreenWriter::set_look(int look, std::string& out) {
                       want.style.reverse && !from.reverse ? std::string_view(caps_.reverse) : std::string_view(),
                       want.style.fg != from.fg ? std::string_view(want.foreground) : std::string_view(),
                       want.style.bg != from.bg ? std::string_view(want.background) : std::string_view()});
-  if (reset && !caps_.line_set_off.empty() && caps_.normal.find(caps_.line_set_off) != std::string::npos) line_set_ = 0;
+  if (reset && normal_ends_line_set_) line_set_ = 0;
   look_ = look;
 }
 
 void ScreenWriter::to_normal(std::string& out) {
   if (look_ == kNormal) return;
   out += caps_.normal;
-  if (!caps_.line_set_off.empty() && caps_.normal.find(caps_.line_set_off) != std::string::npos) line_set_ = 0;
+  if (normal_ends_line_set_) line_set_ = 0;
   look_ = kNormal;
 }
 
@@ -677,7 +676,7 @@ void ScreenWriter::plan_move(int y, int x) {
 
 // Appends the shortest move within a row from column `from` to `to`; false when there is no
 // sure one. After the last column was written (`pending`) only absolute moves are sure.
-bool ScreenWriter::column_move(int from, int to, bool pending, std::string& s) const {
+bool ScreenWriter::column_move(int from, int to, bool pending, std::string& s) {
   if (from == to && !pending) return true;
   const std::size_t start = s.size();
   std::size_t best = std::string::npos;

@@ -74,7 +74,7 @@ class ScreenWriter {
   void move_to(int y, int x, std::string& out);
   void plan_move(int y, int x);
   void take_move(int y, int x, std::string& out);  // the move plan_move found
-  bool column_move(int from, int to, bool pending, std::string& s) const;
+  bool column_move(int from, int to, bool pending, std::string& s);
   void set_cursor_visible(bool visible, std::string& out);
   void reset_region(std::string& out);
   void append_repeated(const std::string& with_count, const std::string& single, int count, std::string& out);
@@ -91,7 +91,7 @@ class ScreenWriter {
   bool can_scroll_lines_ = false;
   bool can_shift_cells_ = false;
   bool keep_region_ = false;  // a scroll region may stay set between updates
-  std::string region_reset_;  // the whole screen as the scroll region
+  bool normal_ends_line_set_ = false;  // sgr0 also leaves the line-drawing set
 
   int width_ = 0;  // of the terminal
   int height_ = 0;
@@ -112,7 +112,7 @@ class ScreenWriter {
   std::string best_;
   std::string scratch_;
   std::string row_;
-  mutable std::string column_;
+  std::string column_;
 };
 
 }  // namespace qd::term

@@ -32,7 +32,6 @@ struct TerminalCapabilities {
   std::string delete_chars;     // dch (count)
   std::string delete_char;      // dch1
   std::string erase_cells;      // ech (count)
-  std::string erase_line_end;   // el
   std::string clear;            // clear (or home and ed): blank screen, cursor home
   // Looks.
   std::string normal;      // sgr0

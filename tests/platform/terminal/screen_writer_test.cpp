@@ -3,6 +3,7 @@
 // for every kind of terminal, and leaving must give the terminal back whole.
 #include "platform/terminal/screen_writer.hpp"
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,11 +19,17 @@ namespace {
 using test::editor_frame;
 using test::EditorView;
 
-TerminalCapabilities capabilities(const char* term) {
-  std::string error;
-  auto found = load_capabilities(term, error);
-  EXPECT_TRUE(found) << error;
-  return found ? *found : TerminalCapabilities{};
+// Read once per terminal type: the random run redraws hundreds of frames whole.
+const TerminalCapabilities& capabilities(const char* term) {
+  static std::map<std::string, TerminalCapabilities> known;
+  auto at = known.find(term);
+  if (at == known.end()) {
+    std::string error;
+    auto found = load_capabilities(term, error);
+    EXPECT_TRUE(found) << error;
+    at = known.emplace(term, found ? *found : TerminalCapabilities{}).first;
+  }
+  return at->second;
 }
 
 struct Terminal {
