@@ -6,8 +6,8 @@
 #include "platform/os/process.hpp"
 #include "platform/os/safe_write.hpp"
 #include "platform/os/temporary_file.hpp"
-#include "platform/terminal/crash_restore.hpp"
-#include "platform/terminal/tty_terminal.hpp"
+#include "platform/terminal/tty/crash_restore.hpp"
+#include "platform/terminal/tty/tty_terminal.hpp"
 #include "quillard/ray.hpp"
 #include "quillard/ray1.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminfo.hpp"
+#include "platform/terminal/tty/terminfo.hpp"
 
 #include <curses.h>
 #include <term.h>

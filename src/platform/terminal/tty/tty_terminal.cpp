@@ -1,4 +1,4 @@
-#include "platform/terminal/tty_terminal.hpp"
+#include "platform/terminal/tty/tty_terminal.hpp"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal/escape_delay.hpp"
-#include "platform/terminal/terminfo.hpp"
+#include "platform/terminal/tty/escape_delay.hpp"
+#include "platform/terminal/tty/terminfo.hpp"
 #include "platform/text/characters.hpp"
 
 namespace qd::term {

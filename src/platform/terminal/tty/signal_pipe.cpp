@@ -1,4 +1,4 @@
-#include "platform/terminal/signal_pipe.hpp"
+#include "platform/terminal/tty/signal_pipe.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

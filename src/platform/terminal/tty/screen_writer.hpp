@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "platform/terminal/cell.hpp"
-#include "platform/terminal/screen_shift.hpp"
+#include "platform/terminal/tty/screen_shift.hpp"
 #include "platform/terminal/terminal_style.hpp"
-#include "platform/terminal/terminfo.hpp"
+#include "platform/terminal/tty/terminfo.hpp"
 
 namespace qd::term {
 

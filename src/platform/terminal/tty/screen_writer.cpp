@@ -1,4 +1,4 @@
-#include "platform/terminal/screen_writer.hpp"
+#include "platform/terminal/tty/screen_writer.hpp"
 
 #include <algorithm>
 #include <cstdint>

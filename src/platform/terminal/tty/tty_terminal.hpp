@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/crash_restore.hpp"
+#include "platform/terminal/tty/crash_restore.hpp"
 #include "platform/terminal/input_parser.hpp"
-#include "platform/terminal/screen_writer.hpp"
-#include "platform/terminal/signal_pipe.hpp"
+#include "platform/terminal/tty/screen_writer.hpp"
+#include "platform/terminal/tty/signal_pipe.hpp"
 #include "platform/terminal/terminal.hpp"
 
 namespace qd::term {

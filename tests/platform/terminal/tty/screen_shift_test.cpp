@@ -1,4 +1,4 @@
-#include "platform/terminal/screen_shift.hpp"
+#include "platform/terminal/tty/screen_shift.hpp"
 
 #include <string>
 

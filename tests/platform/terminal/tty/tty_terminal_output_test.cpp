@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/tty_terminal.hpp"
+#include "platform/terminal/tty/tty_terminal.hpp"
 #include "support/editor_frames.hpp"
 #include "support/vt_screen.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/escape_delay.hpp"
+#include "platform/terminal/tty/escape_delay.hpp"
 
 #include <charconv>
 #include <cstring>

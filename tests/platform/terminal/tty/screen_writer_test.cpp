@@ -1,7 +1,7 @@
 // The writer's bytes replayed on a model screen: whatever it moves (rows scrolled, cells
 // shifted, blanks erased), each update must leave the screen as drawing the frame whole does,
 // for every kind of terminal, and leaving must give the terminal back whole.
-#include "platform/terminal/screen_writer.hpp"
+#include "platform/terminal/tty/screen_writer.hpp"
 
 #include <map>
 #include <random>

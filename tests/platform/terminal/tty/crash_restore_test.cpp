@@ -1,4 +1,4 @@
-#include "platform/terminal/crash_restore.hpp"
+#include "platform/terminal/tty/crash_restore.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
