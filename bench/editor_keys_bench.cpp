@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,5 +110,33 @@ void BM_EditorLongLineKeys(benchmark::State& state) {
   run_keys(state, editor, keys);
 }
 BENCHMARK(BM_EditorLongLineKeys)->ArgName("multi_byte")->Arg(0)->Arg(1);
+
+// POV-Ray's own tab-indented scene (QUILLARD_TAB_SCENE names another), one kind of key per
+// run, the caret starting on the first tab-indented line: each cycle ends where it began.
+constexpr const char* kTabScene = "/usr/share/povray-3.7/scenes/objects/fractal3.pov";
+
+void BM_EditorTabSceneKeys(benchmark::State& state) {
+  const char* path = std::getenv("QUILLARD_TAB_SCENE");
+  std::ifstream in(path ? path : kTabScene, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.empty()) {
+    state.SkipWithError("no tab scene to read");
+    return;
+  }
+  Editor editor(text);
+  for (int i = 0; i < 18; ++i) editor.key({Key::Down});
+  const KeyEvent shift_right{Key::Right, 0, {true, false, false}};
+  const std::vector<std::vector<KeyEvent>> kinds = {
+      {{Key::Right}, {Key::Right}, {Key::Left}, {Key::Left}},
+      {{Key::Down}, {Key::Down}, {Key::Up}, {Key::Up}},
+      {{Key::Char, 'a'}, {Key::Backspace}},
+      {{Key::End}, {Key::Home}},
+      {shift_right, shift_right, {Key::Left}},
+      {{Key::PageDown}, {Key::PageUp}},
+  };
+  run_keys(state, editor, kinds.at(static_cast<std::size_t>(state.range(0))));
+}
+// Kinds: 0 Right/Left, 1 Down/Up, 2 typing and Backspace, 3 End/Home, 4 selection, 5 pages.
+BENCHMARK(BM_EditorTabSceneKeys)->ArgName("kind")->DenseRange(0, 5);
 
 }  // namespace
