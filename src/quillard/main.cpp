@@ -15,15 +15,15 @@ namespace {
 
 constexpr const char* kVersion = "Quillard 1.1\n";
 
-constexpr const char* kUsage = "Usage: quillard [--help | --version]\n";
+constexpr const char* kUsage = "Usage: quillard [-h | --help | -V | --version]\n";
 
 constexpr const char* kHelp =
     "Quillard is a full-screen control panel for the POV-Ray ray tracer, for a terminal of at\n"
     "least 80 x 25. It takes no arguments for its work: start it in the directory that holds\n"
     "its settings files QUILLARD.CFG and POVRAY.DEF (or is to hold them).\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
     "\n"
     "See quillard(1) for the keys, the files and how POV-Ray is started.\n";
 
@@ -31,13 +31,16 @@ constexpr const char* kHelp =
 // it goes on to the panel.
 std::optional<int> answer_arguments(int argc, char** argv) {
   if (argc == 1) return std::nullopt;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  const auto is = [&](const char* short_form, const char* long_form) {
+    return argc == 2 && (std::strcmp(argv[1], short_form) == 0 || std::strcmp(argv[1], long_form) == 0);
+  };
+  if (is("-h", "--help")) {
     std::fputs(kUsage, stdout);
     std::fputs("\n", stdout);
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  if (is("-V", "--version")) {
     std::fputs(kVersion, stdout);
     return 0;
   }

@@ -1,9 +1,11 @@
-"""The command line: --help and --version answer on standard output; anything else is a
+"""The command line: -h / --help and -V / --version answer on standard output; anything else is a
 usage error. None of them needs a terminal."""
 import subprocess
 import unittest
 
 from tmux_driver import BINARY
+
+USAGE = "Usage: quillard [-h | --help | -V | --version]"
 
 
 def run(*arguments):
@@ -13,16 +15,18 @@ def run(*arguments):
 
 class CommandLine(unittest.TestCase):
     def test_help_and_version(self):
-        version = run("--version")
-        self.assertEqual((version.returncode, version.stdout, version.stderr), (0, "Quillard 1.1\n", ""))
+        for version_flag in ("--version", "-V"):
+            version = run(version_flag)
+            self.assertEqual((version.returncode, version.stdout, version.stderr), (0, "Quillard 1.1\n", ""))
         shown = run("--help")
         self.assertEqual((shown.returncode, shown.stderr), (0, ""))
-        self.assertTrue(shown.stdout.startswith("Usage: quillard [--help | --version]\n"), shown.stdout)
-        for mentioned in ("POV-Ray", "80 x 25", "QUILLARD.CFG", "POVRAY.DEF", "--version", "quillard(1)"):
+        self.assertTrue(shown.stdout.startswith(USAGE + "\n"), shown.stdout)
+        for mentioned in ("POV-Ray", "80 x 25", "QUILLARD.CFG", "POVRAY.DEF", "-V, --version", "quillard(1)"):
             self.assertIn(mentioned, shown.stdout)
+        self.assertEqual(run("-h").stdout, shown.stdout)
 
     def test_any_other_argument_is_a_usage_error(self):
-        for arguments in (["-h"], ["--helpx"], ["scene.pov"], [""], ["--help", "--version"], ["--version", "x"]):
+        for arguments in (["-H"], ["-v"], ["-hV"], ["--helpx"], ["scene.pov"], [""], ["--help", "--version"], ["--version", "x"]):
             with self.subTest(arguments=arguments):
                 result = run(*arguments)
                 self.assertEqual(result.returncode, 2)
@@ -30,7 +34,7 @@ class CommandLine(unittest.TestCase):
                 lines = result.stderr.splitlines()
                 self.assertEqual(len(lines), 2, result.stderr)
                 self.assertTrue(lines[0].startswith("quillard: "), result.stderr)
-                self.assertEqual(lines[1], "Usage: quillard [--help | --version]")
+                self.assertEqual(lines[1], USAGE)
 
 
 if __name__ == "__main__":

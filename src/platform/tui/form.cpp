@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/tui/application.hpp"
+#include "platform/tui/command_button.hpp"
 
 namespace qd::tui {
 
@@ -124,6 +125,18 @@ bool Form::handle_key(const term::KeyEvent& k) {
   if (k.key == term::Key::Tab) {
     focus_next(k.mods.shift);
     return true;
+  }
+  if (k.key == term::Key::F1 && k.mods == term::Mods{}) return press_help();
+  return false;
+}
+
+bool Form::press_help() {
+  for (const auto& c : controls_) {
+    auto* button = dynamic_cast<CommandButton*>(c.get());
+    if (button && button->caption == "Help" && button->visible && button->enabled) {
+      button->click();
+      return true;
+    }
   }
   return false;
 }

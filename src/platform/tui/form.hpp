@@ -72,6 +72,8 @@ class Form {
   void adopt(std::unique_ptr<Control> c);
   bool handle_key(const term::KeyEvent& k);
   bool handle_mouse(const term::MouseEvent& m);
+  // F1 presses the form's Help button, where it has one that can be pressed.
+  bool press_help();
   Control* control_at(Point inner_point) const;
   Point screen_origin(const Control& c) const;
 

@@ -98,6 +98,25 @@ TEST(Application, QuitEndsAtOnceWithItsStatus) {
   EXPECT_EQ(app.run(), 128 + 15);
 }
 
+// F1 presses a button captioned Help wherever the focus stands; a form without one, or with
+// one disabled, lets the key go unused.
+TEST(Form, F1PressesTheHelpButton) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  auto& form = app.show<Sample>();
+  EXPECT_FALSE(form.handle(term::KeyEvent{Key::F1}));
+  auto& help = form.add<CommandButton>("Help_Cmd", Rect{20, 5, 8, 3}, "Help", 2);
+  int presses = 0;
+  help.on_click = [&] { ++presses; };
+  form.focus(form.get<TextBox>("First"));
+  EXPECT_TRUE(form.handle(term::KeyEvent{Key::F1}));
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(form.get<TextBox>("First").text(), "abc");
+  help.enabled = false;
+  EXPECT_FALSE(form.handle(term::KeyEvent{Key::F1}));
+  EXPECT_EQ(presses, 1);
+}
+
 TEST(Application, ActiveFormTitleBarUsesTheToolkitColour) {
   term::VirtualTerminal vt;
   Application app(vt);
