@@ -157,8 +157,16 @@ void Filexxx::Filexxx_Load() {
       if (!loaded.whole()) warning = load_warning(loaded);
     } else if (file.status.error != ENOENT && file.status.error != ENOTDIR) {
       // A file that is missing opens an empty editor, and SAVE FILE creates it; one that is
-      // there but cannot be read must not be replaced by the empty text unasked.
-      warning = "File not read!\r\n" + file.status.reason + "\r\nSAVE FILE under this name asks first.";
+      // there but cannot be read must not be replaced by the empty text unasked, and a
+      // directory or a device is never replaced at all.
+      warning = "File not read!\r\n" + file.status.reason;
+      if (file.status.error == EISDIR || file.status.error == EINVAL)
+        warning += "\r\nIt is not a file SAVE FILE can replace: RENAME gives another name.";
+      else if (os::regular_file_id(path))
+        warning += "\r\nSAVE FILE asks before it replaces the file.";
+      else
+        warning += "\r\nSAVE FILE writes a new file under this name.";
+      unread_ = true;
     }
     if (const auto id = os::regular_file_id(path)) {
       own_files_.push_back(*id);
@@ -209,8 +217,9 @@ void Filexxx::Command4_Click() {
 void Filexxx::Command5_Click() { Text1->set_text(""); }
 
 void Filexxx::Command6_Click() {
-  const std::string answer = tui::input_box(app(), "New Name: ", "File Name");
-  if (!answer.empty()) caption = renamed_caption(answer);
+  // An answer of blanks only names nothing: the caption stays, as after an empty answer.
+  const std::string name = renamed_caption(tui::input_box(app(), "New Name: ", "File Name"));
+  if (!name.empty()) caption = name;
 }
 
 void Filexxx::Command7_Click() {
@@ -221,8 +230,8 @@ void Filexxx::Command7_Click() {
   const std::optional<os::FileId> existing = os::regular_file_id(path);
   const bool in_part = existing && existing == partly_loaded_;
   if (in_part) {
-    const int answer =
-        tui::message_box(app(), "The file was not loaded whole!\r\nReplace it with this text?", 257, "WARNING");
+    const char* const what = unread_ ? "The file could not be read!" : "The file was not loaded whole!";
+    const int answer = tui::message_box(app(), std::string(what) + "\r\nReplace it with this text?", 257, "WARNING");
     if (answer != tui::kOk) return;
   } else if (existing && !is_own(*existing)) {
     const float answer = Msg_Proc(app(), "File already exists! Overwrite?", 257, "WARNING");

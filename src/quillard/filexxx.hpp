@@ -96,6 +96,8 @@ class Filexxx final : public tui::Form {
   Quillard& program_;
   // The file that was not loaded whole: replacing it, under any name, asks first.
   std::optional<os::FileId> partly_loaded_;
+  // Loading read none of the file (it could not be read), rather than only a part of it.
+  bool unread_ = false;
   // The file loaded and those saved on this visit: SAVE FILE replaces them without asking,
   // and asks before it replaces any other file.
   std::vector<os::FileId> own_files_;

@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/os/child_process.hpp"
 #include "quillard/filepath.hpp"
 #include "quillard/ray1.hpp"
 #include "support/locale_scope.hpp"
@@ -412,6 +416,66 @@ TEST_F(FilexxxTest, WriteFailureShowsTheReasonAndLeavesTheFile) {
   EXPECT_TRUE(captured_shows(2, "No such file or directory"));
 }
 
+// A directory or a FIFO under the editor's name: the warning says SAVE FILE cannot replace
+// it (and promises no question), and SAVE FILE then refuses without asking.
+TEST_F(FilexxxTest, ANameSaveWillRefuseIsSaidSoAtLoad) {
+  std::filesystem::create_directory(dir.file("SUB"));
+  ASSERT_EQ(mkfifo(dir.file("PIPE").c_str(), 0644), 0);
+  for (const char* name : {"SUB", "PIPE"}) {
+    SCOPED_TRACE(name);
+    captured.clear();
+    capture();
+    vt.key(Key::Enter);
+    Filexxx& editor = open_editor(name);
+    vt.click(kSave, kButtonRow);
+    capture();
+    vt.key(Key::Enter);
+    run();
+    ASSERT_EQ(captured.size(), 2u);
+    EXPECT_TRUE(captured_shows(0, "It is not a file SAVE FILE can replace: RENAME gives another name."));
+    EXPECT_FALSE(captured_shows(0, "asks"));
+    EXPECT_TRUE(captured_shows(1, "File not written!"));
+    EXPECT_FALSE(captured_shows(1, "Replace it")) << "no question was asked";
+    program.unload(editor);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("SUB")));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("PIPE")));
+}
+
+// A file that cannot be read (mode 000, tried as an unprivileged user): the warning says so
+// and that SAVE FILE asks first; SAVE FILE asks as much, and Cancel keeps the file.
+TEST_F(FilexxxTest, AFileThatCouldNotBeReadIsSaidSoAndReplacedOnlyWhenAsked) {
+  dir.write("LOCKED.POV", "secret\r\n");
+  ASSERT_EQ(chmod(dir.file("LOCKED.POV").c_str(), 0), 0);
+  if (!test::give_to_unprivileged_user(dir.path()) || !test::give_to_unprivileged_user(dir.file("LOCKED.POV")))
+    GTEST_SKIP() << "the test directory cannot be given to an unprivileged user";
+  const test::ChildRun child = test::run_in_child([&]() -> std::string {
+    if (!test::drop_privileges()) return "skip: cannot run as an unprivileged user";
+    if (access(dir.path().c_str(), W_OK | X_OK) != 0) return "skip: the unprivileged user cannot reach " + dir.path();
+    capture();
+    vt.key(Key::Enter);
+    open_editor("LOCKED.POV");
+    vt.type("new");
+    vt.click(kSave, kButtonRow);
+    capture();
+    vt.key(Key::Enter);  // Cancel, the default
+    run();
+    std::string report;
+    report += captured_shows(0, "File not read!") ? "not read;" : "";
+    report += captured_shows(0, "Permission denied") ? "denied;" : "";
+    report += captured_shows(0, "SAVE FILE asks before it replaces the file.") ? "asks;" : "";
+    report += captured_shows(0, "loaded whole") ? "WHOLE?;" : "";
+    report += captured_shows(1, "The file could not be read!") ? "question;" : "";
+    report += captured_shows(1, "Replace it with this text?") ? "replace;" : "";
+    return report;
+  });
+  ASSERT_TRUE(child.finished) << child.output;
+  if (child.output.starts_with("skip: ")) GTEST_SKIP() << child.output.substr(6);
+  EXPECT_EQ(child.output, "not read;denied;asks;question;replace;");
+  ASSERT_EQ(chmod(dir.file("LOCKED.POV").c_str(), 0644), 0);
+  EXPECT_EQ(dir.read("LOCKED.POV"), "secret\r\n");
+}
+
 TEST_F(FilexxxTest, RenameInputBoxOkAndCancel) {
   Filexxx& editor = open_editor("a.txt");
   vt.click(kRename, kButtonRow);
@@ -423,8 +487,11 @@ TEST_F(FilexxxTest, RenameInputBoxOkAndCancel) {
   EXPECT_EQ(editor.caption, "new.pov");
   vt.click(kRename, kButtonRow).type("other").key(Key::Esc);
   vt.click(kRename, kButtonRow).key(Key::Enter);  // OK with an empty field
+  vt.click(kRename, kButtonRow).type("   ").key(Key::Enter);  // blanks only name nothing
+  vt.click(kSave, kButtonRow);
   run();
   EXPECT_EQ(editor.caption, "new.pov");
+  EXPECT_EQ(dir.read("new.pov"), "\r\n") << "SAVE FILE wrote under the name kept";
   EXPECT_EQ(vt.pending(), 0u);
 }
 
