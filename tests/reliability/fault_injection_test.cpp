@@ -1,8 +1,8 @@
 // Every file Quillard writes, saved from its form on the virtual terminal while the system
 // fails it in each way it can: the old file stays byte for byte with its mode, no temporary
 // file is left, and a WARNING gives the system's reason instead of the advice that the file
-// was written. Where the save is meant to succeed (links, a planted temporary name), exactly
-// the file meant gets the new content.
+// was written. Where the save is meant to succeed (links, in place, a link planted at the new
+// file's name), exactly the files meant get the new content.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -86,14 +86,30 @@ struct Fault {
   std::optional<std::string> rename_to = std::nullopt;  // the editor saves under this name
   int error = 0;
   const char* reason = nullptr;  // when it is not the system's text for `error`
-  // On success: the entry that gets the new content, and whether it is made afresh.
-  std::function<std::string(const Writer&)> replaced = nullptr;
+  // On success: the entries that get the new content, and whether they are made afresh.
+  std::function<std::vector<std::string>(const Writer&)> replaced = nullptr;
   bool made = false;
+  const char* only_for = nullptr;  // the one writer the case applies to
 };
 
 void old_file(const std::string& work, const Writer& w) { put_file(work + "/" + w.file, w.old_bytes); }
 
-std::string the_file(const Writer& w) { return w.file; }
+std::vector<std::string> the_file(const Writer& w) { return {w.file}; }
+
+// The old file with a second name: saved in place.
+void linked_file(const std::string& work, const Writer& w) {
+  old_file(work, w);
+  link((work + "/" + w.file).c_str(), (work + "/other").c_str());
+}
+
+// Fills the file system to the last block.
+void fill(const std::string& work) {
+  const int fd = open((work + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) continue;
+  while (write(fd, block.data(), 1) > 0) continue;
+  close(fd);
+}
 
 // The work directory and the old file belong to the unprivileged user.
 std::function<void(const std::string&, const Writer&)> owned_by_nobody(mode_t dir_mode, mode_t file_mode) {
@@ -157,17 +173,41 @@ std::vector<Fault> faults() {
        .prepare =
            [](const std::string& work, const Writer& w) {
              old_file(work, w);
-             // Fill the file system to the last block.
-             const int fd = open((work + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-             const std::string block(4096, 'f');
-             while (write(fd, block.data(), block.size()) > 0) continue;
-             while (write(fd, block.data(), 1) > 0) continue;
-             close(fd);
+             fill(work);
            },
        .full_tmpfs = true,
        .error = ENOSPC},
+      // In place, the copy of the old bytes goes to the temporary directory; the new text,
+      // a byte longer than the old one's whole block, finds no room.
+      {.name = "full tmpfs, in place",
+       .prepare =
+           [](const std::string& work, const Writer& w) {
+             std::string block;
+             while (block.size() < 4096) block += std::string(62, 'x') + "\r\n";
+             put_file(work + "/" + w.file, block);
+             link((work + "/" + w.file).c_str(), (work + "/other").c_str());
+             fill(work);
+           },
+       .full_tmpfs = true,
+       .error = ENOSPC,
+       .only_for = "EditorSave"},
+      {.name = "ENOSPC midway through a write in place",
+       .prepare = linked_file,
+       .ops =
+           [](os::FileOps& ops) {
+             // Only the file itself, which has two links, runs out of room.
+             ops.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
+               struct stat info {};
+               if (fstat(fd, &info) != 0 || info.st_nlink < 2) return ::write(fd, data, size);
+               return ::write(fd, data, 2) < 0 ? -1 : (errno = ENOSPC, -1);
+             };
+           },
+       .error = ENOSPC},
       {.name = "read-only file", .prepare = owned_by_nobody(0755, 0444), .unprivileged = true, .error = EACCES},
-      {.name = "read-only directory", .prepare = owned_by_nobody(0555, 0644), .unprivileged = true, .error = EACCES},
+      {.name = "read-only directory",
+       .prepare = owned_by_nobody(0555, 0644),
+       .unprivileged = true,
+       .replaced = the_file},
       {.name = "relative link",
        .prepare =
            [](const std::string& work, const Writer& w) {
@@ -175,10 +215,10 @@ std::vector<Fault> faults() {
              put_file(work + "/real/" + w.file, w.old_bytes);
              symlink(("real/" + w.file).c_str(), (work + "/" + w.file).c_str());
            },
-       .replaced = [](const Writer& w) { return "real/" + w.file; }},
+       .replaced = [](const Writer& w) { return std::vector<std::string>{"real/" + w.file}; }},
       {.name = "dangling link",
        .prepare = [](const std::string& work, const Writer& w) { symlink("made", (work + "/" + w.file).c_str()); },
-       .replaced = [](const Writer&) { return std::string("made"); },
+       .replaced = [](const Writer&) { return std::vector<std::string>{"made"}; },
        .made = true},
       {.name = "link loop",
        .prepare =
@@ -188,12 +228,8 @@ std::vector<Fault> faults() {
            },
        .error = ELOOP},
       {.name = "hard link",
-       .prepare =
-           [](const std::string& work, const Writer& w) {
-             old_file(work, w);
-             link((work + "/" + w.file).c_str(), (work + "/other").c_str());
-           },
-       .replaced = the_file},
+       .prepare = linked_file,
+       .replaced = [](const Writer& w) { return std::vector<std::string>{w.file, "other"}; }},
       {.name = "directory",
        .prepare = [](const std::string& work, const Writer& w) { mkdir((work + "/" + w.file).c_str(), 0755); },
        .error = EISDIR},
@@ -201,11 +237,12 @@ std::vector<Fault> faults() {
        .prepare = [](const std::string& work, const Writer& w) { mkfifo((work + "/" + w.file).c_str(), 0644); },
        .error = EINVAL,
        .reason = "Not a regular file"},
-      {.name = "file planted at the temporary name",
+      {.name = "link planted at the new file's name",
        .prepare =
            [](const std::string& work, const Writer& w) {
              old_file(work, w);
-             put_file(work + "/." + w.file + ".AAAAAA", "planted", 0600);
+             put_file(work + "/victim", "victim", 0600);
+             symlink("victim", (work + "/." + w.file + ".quillard-AAAAAA").c_str());
            },
        .ops =
            [](os::FileOps& ops) {
@@ -214,11 +251,11 @@ std::vector<Fault> faults() {
        .replaced = the_file},
       {.name = "own link in a shared directory, as root",
        .prepare = own_link_in_shared_directory(false),
-       .replaced = [](const Writer&) { return std::string("real"); }},
+       .replaced = [](const Writer&) { return std::vector<std::string>{"real"}; }},
       {.name = "own link in a shared directory, unprivileged",
        .prepare = own_link_in_shared_directory(true),
        .unprivileged = true,
-       .replaced = [](const Writer&) { return std::string("real"); }},
+       .replaced = [](const Writer&) { return std::vector<std::string>{"real"}; }},
       {.name = "name with a slash", .prepare = old_file, .rename_to = "sub/new.pov", .error = ENOENT},
       {.name = "name too long", .prepare = old_file, .rename_to = std::string(256, 'n'), .error = ENAMETOOLONG},
   };
@@ -251,6 +288,7 @@ std::vector<Case> cases() {
     for (const Fault& f : faults()) {
       // Only the editor's file takes a name from the user.
       if (f.rename_to && w.name != "EditorSave") continue;
+      if (f.only_for && w.name != f.only_for) continue;
       all.push_back({w, f});
     }
   }
@@ -267,11 +305,12 @@ std::string test_name(const ::testing::TestParamInfo<Case>& info) {
 Tree expected_after(const Tree& before, const Case& c) {
   Tree expected = before;
   if (c.fault.error != 0) return expected;
-  const std::string path = c.fault.replaced(c.writer);
-  if (c.fault.made) {
-    expected[path] = test::TreeEntry{'f', 0644, geteuid(), getegid(), c.writer.fresh_bytes};
-  } else {
-    expected[path].content = c.writer.new_bytes;
+  for (const std::string& path : c.fault.replaced(c.writer)) {
+    if (c.fault.made) {
+      expected[path] = test::TreeEntry{'f', 0644, geteuid(), getegid(), c.writer.fresh_bytes};
+    } else {
+      expected[path].content = c.writer.new_bytes;
+    }
   }
   return expected;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/os/status.hpp"
 
@@ -16,6 +19,23 @@ struct FileId {
 
   bool operator==(const FileId&) const = default;
 };
+
+// What tells whether a file still holds the bytes once seen: the file itself, its size, its
+// modification and change times to the nanosecond (every write sets the change time anew,
+// and no program can set it back) and a digest of the bytes seen, which tells a rewrite of
+// the same size within one tick of the file system's clock.
+struct FileStamp {
+  FileId id;
+  off_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  std::uint64_t digest = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of a file whose status is `info` and whose bytes seen are `bytes`.
+FileStamp stamp_of(const struct stat& info, std::string_view bytes);
 
 // The identity of the regular file `path` names, symbolic links followed; none when no
 // regular file is there.

@@ -117,6 +117,8 @@ ReadResult read_file(const std::string& path, std::size_t max_bytes) {
     }
     result.truncated = filled > max_bytes;
     result.bytes.resize(result.status.ok() ? std::min(filled, max_bytes) : 0);
+    // The status again after the read, so that a write while it read shows as a change.
+    if (result.status.ok() && fstat(fd, &info) == 0) result.stamp = stamp_of(info, result.bytes);
   }
   close(fd);
   return result;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/os/file_identity.hpp"
 #include "platform/os/status.hpp"
 
 namespace qd::os {
@@ -37,6 +39,8 @@ struct ReadResult {
   std::string bytes;
   // The file holds more than the bytes read.
   bool truncated = false;
+  // The file as it was read, its digest that of `bytes`.
+  std::optional<FileStamp> stamp;
 };
 
 // Reads at most `max_bytes` of a regular file. A directory, FIFO or device is refused

@@ -36,6 +36,22 @@ void give_up_slot(int slot) {
   g_taken[slot].store(false);
 }
 
+// Writes `bytes` to the new file `fd` and closes it; a full disk fails the file.
+Status write_and_close(int fd, std::string_view bytes, const std::string& path) {
+  Status status;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      status = status_from_errno(n < 0 ? errno : EIO, path);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && status.ok()) status = status_from_errno(errno, path);
+  return status;
+}
+
 }  // namespace
 
 void remove_temporary_files_now() {
@@ -43,26 +59,36 @@ void remove_temporary_files_now() {
     if (g_ready[slot].load()) ::unlink(g_paths[slot]);
 }
 
+std::vector<std::string> temporary_directories() {
+  std::vector<std::string> places;
+  if (const char* set = std::getenv("TMPDIR"); set != nullptr && *set != '\0' && std::string_view(set) != "/tmp") {
+    places.emplace_back(set);
+  }
+  places.emplace_back("/tmp");
+  return places;
+}
+
 TemporaryFile::TemporaryFile(std::string_view bytes, std::string_view suffix) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/quillard-XXXXXX" + std::string(suffix);
-  const int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) {
-    status_ = status_from_errno(errno, pattern);
-    return;
-  }
-  path_ = pattern;
-  slot_ = take_slot(path_);
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      status_ = status_from_errno(n < 0 ? errno : EIO, path_);
-      break;
+  for (const std::string& place : temporary_directories()) {
+    std::string pattern = place + "/quillard-XXXXXX" + std::string(suffix);
+    const int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) {
+      const Status failed = status_from_errno(errno, place);
+      status_.error = failed.error;
+      status_.reason += (status_.reason.empty() ? "" : "; ") + failed.reason;
+      continue;
     }
-    done += static_cast<std::size_t>(n);
+    const Status written = write_and_close(fd, bytes, pattern);
+    if (written.ok()) {
+      status_ = {};
+      path_ = pattern;
+      slot_ = take_slot(path_);
+      return;
+    }
+    ::unlink(pattern.c_str());
+    status_.error = written.error;
+    status_.reason += (status_.reason.empty() ? "" : "; ") + written.reason;
   }
-  if (::close(fd) != 0 && status_.ok()) status_ = status_from_errno(errno, path_);
 }
 
 TemporaryFile::~TemporaryFile() {

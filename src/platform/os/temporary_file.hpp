@@ -2,13 +2,18 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/os/status.hpp"
 
 namespace qd::os {
 
-// A file of its own under $TMPDIR (or /tmp), created exclusively with `bytes` in it and
-// removed when this object goes, or by remove_temporary_files_now().
+// Where temporary files go, in the order tried: $TMPDIR when it is set, then /tmp.
+std::vector<std::string> temporary_directories();
+
+// A file of its own in the first of temporary_directories() that takes it, created
+// exclusively with `bytes` in it and removed when this object goes, or by
+// remove_temporary_files_now(). When none takes it, the status names the reason of each.
 class TemporaryFile {
  public:
   // `suffix` ends the name, e.g. ".ini".

@@ -1,5 +1,7 @@
 #include "platform/os/safe_write.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,22 +203,24 @@ std::vector<ReplaceCase> replace_cases() {
        .prepare = [](const std::string& dir) { put_link(dir, "QUILLARD.CFG", "made.cfg"); },
        .target = "QUILLARD.CFG",
        .replaced = {"made.cfg"}},
-      // rename gives the name a new file: the other name of a hard link keeps the old one.
-      {.name = "replaces one name of a hard link only",
+      // A rename would give the name a new file: the save goes into the file itself.
+      {.name = "saves both names of a hard link",
        .prepare =
            [](const std::string& dir) {
              put_old_config(dir);
              link((dir + "/QUILLARD.CFG").c_str(), (dir + "/other.cfg").c_str());
            },
        .target = "QUILLARD.CFG",
-       .replaced = {"QUILLARD.CFG"}},
-      {.name = "leaves files planted at the temporary names alone",
+       .replaced = {"QUILLARD.CFG", "other.cfg"}},
+      {.name = "leaves files planted at the new file's names alone",
        .prepare =
            [](const std::string& dir) {
              put_old_config(dir);
-             put_file(dir, ".QUILLARD.CFG.AAAAAA", "planted");
+             // A file with a second name, and a link, are no leftovers of a save.
+             put_file(dir, ".QUILLARD.CFG.quillard-AAAAAA", "planted");
+             link((dir + "/.QUILLARD.CFG.quillard-AAAAAA").c_str(), (dir + "/planted.cfg").c_str());
              put_file(dir, "victim.cfg", "victim");
-             put_link(dir, ".QUILLARD.CFG.BBBBBB", "victim.cfg");
+             put_link(dir, ".QUILLARD.CFG.quillard-BBBBBB", "victim.cfg");
            },
        .target = "QUILLARD.CFG",
        .fault = suffixes({"AAAAAA", "BBBBBB", "CCCCCC"}),
@@ -284,11 +288,11 @@ std::vector<ReplaceCase> replace_cases() {
        .target = "QUILLARD.CFG",
        .size_limit = 4,
        .error = EFBIG},
-      {.name = "fails in a read-only directory",
+      {.name = "saves in place in a read-only directory",
        .prepare = [](const std::string& dir) { put_unprivileged_home(dir, "home", 0555, 0644); },
        .target = "home/QUILLARD.CFG",
        .unprivileged = true,
-       .error = EACCES},
+       .replaced = {"home/QUILLARD.CFG"}},
       {.name = "fails on a read-only file",
        .prepare = [](const std::string& dir) { put_unprivileged_home(dir, "home", 0755, 0444); },
        .target = "home/QUILLARD.CFG",
@@ -323,7 +327,7 @@ std::vector<ReplaceCase> replace_cases() {
        .prepare =
            [](const std::string& dir) {
              put_old_config(dir);
-             put_file(dir, ".QUILLARD.CFG.AAAAAA", "planted");
+             put_link(dir, ".QUILLARD.CFG.quillard-AAAAAA", "elsewhere");
            },
        .target = "QUILLARD.CFG",
        .fault = suffixes({"AAAAAA"}),
@@ -449,14 +453,16 @@ TEST_P(ReplaceFileTest, LeavesTheOldOrTheWholeNewContent) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileTest, ::testing::ValuesIn(replace_cases()), test_name);
 
-// A save killed at any step leaves exactly the old or exactly the new content. Only a kill
-// before the rename leaves the hidden temporary file behind.
+// A save killed at any step leaves exactly the old or exactly the new content. The new file
+// has no name until its bytes are flushed; only a kill between naming it and the rename
+// leaves it, under its leftover name, and the next save removes it.
 TEST(ReplaceFileKilled, LeavesTheOldOrTheNewContentAtEveryStep) {
   const auto die = [] { _exit(0); };
   const struct {
     const char* step;
     std::function<void(FileOps&)> kill;
     const std::string& content;
+    bool leftover;
   } cases[] = {
       {"during the write",
        [&](FileOps& ops) {
@@ -465,19 +471,18 @@ TEST(ReplaceFileKilled, LeavesTheOldOrTheNewContentAtEveryStep) {
            return ::write(fd, data, 3);
          };
        },
-       kOld},
-      {"before the flush", [&](FileOps& ops) { ops.fsync = [&](int) { return die(), 0; }; }, kOld},
-      {"before the close", [&](FileOps& ops) { ops.close = [&](int) { return die(), 0; }; }, kOld},
+       kOld, false},
+      {"before the flush", [&](FileOps& ops) { ops.fsync = [&](int) { return die(), 0; }; }, kOld, false},
+      {"before the close", [&](FileOps& ops) { ops.close = [&](int) { return die(), 0; }; }, kOld, true},
       {"before the rename",
-       [&](FileOps& ops) { ops.rename = [&](int, const char*, const char*) { return die(), 0; }; },
-       kOld},
+       [&](FileOps& ops) { ops.rename = [&](int, const char*, const char*) { return die(), 0; }; }, kOld, true},
       {"after the rename",
        [&](FileOps& ops) {
          ops.rename = [&](int dir, const char* from, const char* to) {
            return ::renameat(dir, from, dir, to), die(), 0;
          };
        },
-       kNew},
+       kNew, false},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.step);
@@ -497,13 +502,126 @@ TEST(ReplaceFileKilled, LeavesTheOldOrTheNewContentAtEveryStep) {
     ASSERT_EQ(after.count("QUILLARD.CFG"), 1u);
     EXPECT_EQ(after.at("QUILLARD.CFG").content, row.content);
     EXPECT_EQ(after.at("QUILLARD.CFG").mode, 0640u);
-    EXPECT_EQ(after.size(), row.content == kOld ? 2u : 1u);
+    EXPECT_EQ(after.size(), row.leftover ? 2u : 1u);
     for (const auto& [name, entry] : after) {
       if (name != "QUILLARD.CFG") {
-        EXPECT_EQ(name.rfind(".QUILLARD.CFG.", 0), 0u) << name;
+        EXPECT_EQ(name.rfind(".QUILLARD.CFG.quillard-", 0), 0u) << name;
       }
     }
+
+    ASSERT_TRUE(replace_file(target, kOld).ok());
+    EXPECT_EQ(snapshot(dir.path()).size(), 1u) << "the next save leaves only the file";
   }
+}
+
+// A leftover that a live save still holds (its lock) is that save's new file: left alone.
+TEST(ReplaceFileLeftovers, LeavesTheNewFileOfASaveThatRuns) {
+  qd::test::TempDir dir;
+  put_old_config(dir.path());
+  put_file(dir.path(), ".QUILLARD.CFG.quillard-Live00", "live");
+  const int held = open(dir.file(".QUILLARD.CFG.quillard-Live00").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  bool finished = false;
+  const ReplaceCase row{.name = "", .prepare = nullptr, .target = "QUILLARD.CFG"};
+  EXPECT_EQ(save_in_child(row, dir.path(), &finished), "0:");
+  close(held);
+  EXPECT_EQ(snapshot(dir.path()).count(".QUILLARD.CFG.quillard-Live00"), 1u);
+}
+
+// Saves in place: the file keeps its inode and links; the copy of the old bytes goes once
+// the new ones are flushed, or when they are put back after a failed write.
+TEST(ReplaceFileInPlace, KeepsTheFileAndLeavesNoCopy) {
+  // Fails the writes into the file of two links only, after part of the bytes.
+  const auto fails_in_the_linked_file = [](FileOps& ops) {
+    ops.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
+      struct stat info {};
+      if (fstat(fd, &info) == 0 && info.st_nlink > 1) return ::write(fd, data, 3) < 0 ? -1 : (errno = ENOSPC, -1);
+      return ::write(fd, data, size);
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(const std::string& dir)> prepare;
+    bool unprivileged;
+    std::function<void(FileOps&)> fault;
+    const std::string& content;
+  } cases[] = {
+      {"with a second hard link",
+       [](const std::string& dir) {
+         put_old_config(dir);
+         link((dir + "/QUILLARD.CFG").c_str(), (dir + "/other.cfg").c_str());
+       },
+       false, nullptr, kNew},
+      {"of mode 666 in another user's directory",
+       [](const std::string& dir) {
+         put_old_config(dir);
+         chmod((dir + "/QUILLARD.CFG").c_str(), 0666);
+       },
+       true, nullptr, kNew},
+      {"whose write fails midway",
+       [](const std::string& dir) {
+         put_old_config(dir);
+         link((dir + "/QUILLARD.CFG").c_str(), (dir + "/other.cfg").c_str());
+       },
+       false, fails_in_the_linked_file, kOld},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    qd::test::TempDir dir;
+    qd::test::TempDir temporary;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(temporary.path().c_str(), 01777), 0);
+    row.prepare(dir.path());
+    struct stat before {};
+    ASSERT_EQ(stat(dir.file("QUILLARD.CFG").c_str(), &before), 0);
+    const qd::test::ChildRun run = run_in_child([&] {
+      setenv("TMPDIR", temporary.path().c_str(), 1);
+      if (row.unprivileged && !drop_privileges()) return std::string("still privileged");
+      FileOps ops = system_file_ops();
+      if (row.fault) row.fault(ops);
+      return std::to_string(replace_file(dir.file("QUILLARD.CFG"), kNew, ops).error);
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.output, row.content == kNew ? "0" : std::to_string(ENOSPC));
+    struct stat after {};
+    ASSERT_EQ(stat(dir.file("QUILLARD.CFG").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    const Snapshot files = snapshot(dir.path());
+    for (const auto& [name, entry] : files) EXPECT_EQ(entry.content, row.content) << name;
+    EXPECT_EQ(files.size(), static_cast<std::size_t>(before.st_nlink)) << "a copy of the old bytes is left";
+    EXPECT_TRUE(snapshot(temporary.path()).empty()) << "a copy of the old bytes is left in TMPDIR";
+  }
+}
+
+// A save in place killed while it writes leaves the copy of the old bytes as NAME~; the
+// next save removes it.
+TEST(ReplaceFileInPlace, KilledLeavesTheOldBytesAsNameTilde) {
+  qd::test::TempDir dir;
+  put_old_config(dir.path());
+  ASSERT_EQ(link(dir.file("QUILLARD.CFG").c_str(), dir.file("other.cfg").c_str()), 0);
+  const qd::test::ChildRun run = run_in_child([&] {
+    FileOps ops = system_file_ops();
+    ops.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
+      struct stat info {};
+      if (fstat(fd, &info) == 0 && info.st_nlink > 1) ::write(fd, data, 3), _exit(0);
+      return ::write(fd, data, size);
+    };
+    replace_file(dir.file("QUILLARD.CFG"), kNew, ops);
+    return std::string("not killed");
+  });
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.output, "");
+  Snapshot files = snapshot(dir.path());
+  ASSERT_EQ(files.count("QUILLARD.CFG~"), 1u);
+  EXPECT_EQ(files.at("QUILLARD.CFG~").content, kOld);
+  EXPECT_EQ(files.at("QUILLARD.CFG~").mode, 0640u);
+
+  ASSERT_TRUE(replace_file(dir.file("QUILLARD.CFG"), kNew).ok());
+  files = snapshot(dir.path());
+  EXPECT_EQ(files.count("QUILLARD.CFG~"), 0u);
+  EXPECT_EQ(files.at("other.cfg").content, kNew);
 }
 
 }  // namespace

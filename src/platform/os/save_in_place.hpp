@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/os/file_identity.hpp"
+#include "platform/os/safe_write.hpp"
+#include "platform/os/save_target.hpp"
+
+namespace qd::os {
+
+// Writes `bytes` into the existing file of `target` itself, which keeps its links, owner,
+// group and mode. The old bytes are first copied, whole and flushed, to a backup: NAME~
+// beside the file, or where the directory takes none, NAME~XXXXXX in the first of
+// temporary_directories() that takes it. Room for a longer text is reserved before the
+// file is touched; if writing or flushing the new bytes fails, the old ones are put back
+// and the backup goes. It goes too once the new bytes are flushed; only a kill, or old
+// bytes that could not be put back, leaves it, and the Status then names it.
+Status save_in_place(const SaveTarget& target, const std::string& path, std::string_view bytes, const FileOps& ops,
+                     FileStamp* written);
+
+// Removes NAME~ beside the file NAME after a successful save, as its backup is then stale.
+void remove_backup(int directory, std::string_view name);
+
+}  // namespace qd::os
