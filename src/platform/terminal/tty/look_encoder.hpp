@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/terminal/cell.hpp"
+#include "platform/terminal/terminal_style.hpp"
+#include "platform/terminal/tty/terminfo.hpp"
+
+namespace qd::term {
+
+// The look (colours, bold, reverse) and the character set the terminal is in, as the bytes
+// written so far leave them, and the fewest bytes that change them. A look is a cell's pair
+// of DOS colours as one number, 0-255.
+class LookEncoder {
+ public:
+  static constexpr int kUnknown = -2;  // nothing is known: the next change starts with sgr0
+  static constexpr int kNormal = -1;   // after sgr0
+
+  explicit LookEncoder(const TerminalCapabilities& caps);
+
+  static int look_of(const Cell& cell) { return (cell.fg & 15) * 16 + (cell.bg & 15); }
+  // A cell that erasing can leave, given its look: a space of no text character.
+  static bool is_blank(const Cell& c) { return c.byte == ' ' && c.character == 0 && c.unused == 0; }
+
+  // Bold and reverse can only be turned off by going back to the normal look (sgr0), after
+  // which the colours are set again; the SGR sequences of one change go out as one.
+  void set(int look, std::string& out);
+  void to_normal(std::string& out);
+  // Into or out of the line-drawing set (smacs, rmacs).
+  void set_line_set(bool on, std::string& out);
+  void forget();
+
+  int current() const { return look_; }
+  // 0 off, 1 on, -1 unknown.
+  int line_set() const { return line_set_; }
+  const TerminalStyle& style(int look) const { return looks_[index(look)].style; }
+  // Erasing (or scrolling in) leaves cells of this look: its background without reverse,
+  // where the terminal erases in colour (bce), or the normal look.
+  bool erasable(int look) const { return looks_[index(look)].erasable; }
+  // A blank cell of this look, as erasing leaves it.
+  const Cell& blank(int look) const { return looks_[index(look)].blank; }
+  // Whether a cursor move keeps the present look: the terminal says so (msgr), or the look
+  // has neither bold nor reverse.
+  bool survives_moves() const;
+
+ private:
+  struct Codes {
+    TerminalStyle style;
+    std::string foreground;  // setaf / setab with the colour filled in; empty without colour
+    std::string background;
+    Cell blank;
+    bool erasable = false;
+  };
+  static std::size_t index(int look) { return static_cast<std::size_t>(look); }
+  // What sgr0 does to the line-drawing set, read from the strings.
+  enum class AfterNormal { Leaves, Keeps };
+  static AfterNormal line_set_after_normal(const TerminalCapabilities& caps);
+  void normal_done();
+
+  std::string normal_;
+  std::string bold_;
+  std::string reverse_;
+  std::string line_set_on_;
+  std::string line_set_off_;
+  bool move_in_looks_;
+  AfterNormal line_set_after_normal_;
+  std::array<Codes, 256> looks_;
+  int look_ = kUnknown;
+  int line_set_ = -1;
+};
+
+}  // namespace qd::term

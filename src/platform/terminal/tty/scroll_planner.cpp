@@ -1,0 +1,114 @@
+#include "platform/terminal/tty/scroll_planner.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace qd::term {
+namespace {
+
+// What setting up a scroll costs, in cells that need not be written.
+constexpr int kScrollCost = 16;
+// Blanks in a shorter run are written rather than moved over (as the frame writer does).
+constexpr int kMinSkipped = 6;
+
+int equal_cells(const Cell* a, const Cell* b, int width) {
+  int n = 0;
+  for (int x = 0; x < width; ++x) n += a[x] == b[x];
+  return n;
+}
+
+std::uint64_t row_hash(const Cell* row, int width) {
+  std::uint64_t h = 14695981039346656037ULL;
+  for (int x = 0; x < width; ++x) h = (h ^ std::bit_cast<std::uint64_t>(row[x])) * 1099511628211ULL;
+  return h;
+}
+
+}  // namespace
+
+std::optional<RowScroll> find_row_scroll(const Grid& wanted, const Grid& shown, int fewest_changed) {
+  const int w = wanted.width();
+  const int h = wanted.height();
+  std::vector<std::uint64_t> wanted_hash(static_cast<std::size_t>(h));
+  std::vector<std::uint64_t> shown_hash(static_cast<std::size_t>(h));
+  int changed = 0;
+  for (int y = 0; y < h; ++y) {
+    const Cell* want = &wanted.at(0, y);
+    if (!std::equal(want, want + w, &shown.at(0, y))) ++changed;
+  }
+  if (changed <= fewest_changed) return std::nullopt;
+  for (int y = 0; y < h; ++y) {
+    wanted_hash[static_cast<std::size_t>(y)] = row_hash(&wanted.at(0, y), w);
+    shown_hash[static_cast<std::size_t>(y)] = row_hash(&shown.at(0, y), w);
+  }
+  // votes[by + h]: changed rows that the terminal shows `by` rows further down.
+  std::vector<int> votes(static_cast<std::size_t>(2 * h));
+  for (int y = 0; y < h; ++y) {
+    const std::uint64_t want = wanted_hash[static_cast<std::size_t>(y)];
+    if (want == shown_hash[static_cast<std::size_t>(y)]) continue;
+    for (int from = 0; from < h; ++from) {
+      if (from != y && shown_hash[static_cast<std::size_t>(from)] == want) ++votes[static_cast<std::size_t>(from - y + h)];
+    }
+  }
+  int by = 0;
+  for (int d = 1; d < h; ++d) {
+    for (int s : {d, -d}) {
+      if (votes[static_cast<std::size_t>(s + h)] > (by == 0 ? 0 : votes[static_cast<std::size_t>(by + h)])) by = s;
+    }
+  }
+  if (by == 0) return std::nullopt;
+  // The run of rows [first, last] whose cells the move makes right, less those it spoils.
+  int best = 0, first = 0, last = -1;
+  int sum = 0, start = 0;
+  for (int y = std::max(0, -by); y < std::min(h, h - by); ++y) {
+    const Cell* want = &wanted.at(0, y);
+    const int gain = equal_cells(want, &shown.at(0, y + by), w) - equal_cells(want, &shown.at(0, y), w);
+    if (sum <= 0) {
+      sum = 0;
+      start = y;
+    }
+    sum += gain;
+    if (sum > best) best = sum, first = start, last = y;
+  }
+  if (last < first) return std::nullopt;
+  // The rows the move leaves blank lose what they showed.
+  const int n = std::abs(by);
+  const RowScroll scroll{.top = by > 0 ? first : first - n, .bottom = by > 0 ? last + n : last, .by = by};
+  for (int y = scroll.blank_from(); y < scroll.blank_from() + n; ++y) {
+    best -= equal_cells(&wanted.at(0, y), &shown.at(0, y), w);
+  }
+  if (best <= kScrollCost) return std::nullopt;
+  return scroll;
+}
+
+std::optional<int> blank_rows_look(const Grid& wanted, const RowScroll& scroll, const LookEncoder& looks) {
+  // What each look's blanks would save: runs long enough to move over, and a run that ends
+  // the row, which needs no move after it.
+  std::array<int, 256> saved{};
+  const int w = wanted.width();
+  for (int y = scroll.blank_from(); y < scroll.blank_from() + scroll.blank_rows(); ++y) {
+    const Cell* row = &wanted.at(0, y);
+    for (int x = 0; x < w;) {
+      int end = x + 1;
+      while (end < w && row[end] == row[x]) ++end;
+      if (LookEncoder::is_blank(row[x]) && (end == w || end - x >= kMinSkipped)) {
+        saved[static_cast<std::size_t>(LookEncoder::look_of(row[x]))] += end - x;
+      }
+      x = end;
+    }
+  }
+  // Another look than the present one costs a change of colours first.
+  const int present = looks.current();
+  const auto worth = [&](int look) { return saved[static_cast<std::size_t>(look)] - (look == present ? 0 : kMinSkipped); };
+  int most = present >= 0 ? present : 0;
+  for (int look = 0; look < 256; ++look) {
+    if (worth(look) > worth(most)) most = look;
+  }
+  if (looks.erasable(most) && (worth(most) > 0 || most == present)) return most;
+  return std::nullopt;
+}
+
+}  // namespace qd::term
