@@ -332,6 +332,63 @@ TEST_F(FilexxxTest, RoundTripsOfFilesLoadedWhole) {
   }
 }
 
+// Enter makes exactly one new line, with the line end of the line it splits unless that would
+// pair with a lone CR or LF next to it (then the neighbour's kind); Delete and Backspace at a
+// line end take exactly that line end; no other line end changes. Each file is edited at
+// `caret` and saved back.
+TEST_F(FilexxxTest, LineEndsAroundTheCaretStayApartWhenSaved) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::size_t caret;
+    Key key;
+    std::string saved;
+  } cases[] = {
+      {"Enter, CR LF", "a\r\nb\r\n", 1, Key::Enter, "a\r\n\r\nb\r\n"},
+      {"Enter, LF", "a\nb\n", 1, Key::Enter, "a\n\nb\n"},
+      {"Enter, CR", "a\rb\r", 1, Key::Enter, "a\r\rb\r"},
+      {"Enter in a CR line of an LF file", "a\nb\rc\n", 3, Key::Enter, "a\nb\r\rc\n"},
+      {"Enter at the start of a CR line after an LF", "a\nb\rc\n", 2, Key::Enter, "a\n\rb\rc\n"},
+      {"Enter after a lone CR, in an LF line", "a\nb\rc\n", 4, Key::Enter, "a\nb\r\rc\n"},
+      {"Enter after a lone CR, in an LF line's middle", "a\nb\rcd\n", 5, Key::Enter, "a\nb\rc\nd\n"},
+      {"Enter after a lone CR, in a CR LF line", "a\rb\r\n", 2, Key::Enter, "a\r\r\nb\r\n"},
+      {"Enter before a lone LF, in an LF line", "a\rb\nc\n", 3, Key::Enter, "a\rb\n\nc\n"},
+      {"Enter on the last line takes the file's own", "a\r\nb\nc", 6, Key::Enter, "a\r\nb\nc\r\n\r\n"},
+      {"Delete a CR LF", "a\r\nb\r\n", 1, Key::Delete, "ab\r\n"},
+      {"Delete an LF", "a\nb\n", 1, Key::Delete, "ab\n"},
+      {"Delete a lone CR before an LF line", "a\rb\nc\n", 1, Key::Delete, "ab\nc\n"},
+      {"Delete a lone CR before a CR LF line", "a\rb\r\nc", 1, Key::Delete, "ab\r\nc\r"},
+      {"Delete the LF after a lone CR line", "a\rb\nc\n", 3, Key::Delete, "a\rbc\n"},
+      {"Backspace a lone CR", "a\rb\n", 2, Key::Backspace, "ab\n"},
+      {"Backspace a CR LF", "a\r\nb\r\n", 3, Key::Backspace, "ab\r\n"},
+      {"Delete the only character between a lone CR and an LF", "a\rX\nb\n", 2, Key::Delete, "a\r\rb\n"},
+      {"Backspace the only character between a lone CR and LFs", "a\rX\n\nb\n", 3, Key::Backspace,
+       "a\r\r\rb\n"},
+  };
+  // The same rule for any edit: a paste of an LF between a lone CR and a lone LF.
+  dir.write("P.TXT", "a\rX\nb\n");
+  Filexxx& pasted = open_editor("P.TXT");
+  select(pasted, 2, 1);
+  pasted.Text1->on_paste("\n");
+  vt.click(kSave, kButtonRow);
+  run();
+  EXPECT_EQ(dir.read("P.TXT"), "a\r\r\rb\n") << "a, two empty lines, b";
+  program.unload(pasted);
+  run();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("F.TXT", c.file);
+    Filexxx& editor = open_editor("F.TXT");
+    editor.Text1->set_sel_start(c.caret);
+    ASSERT_EQ(editor.Text1->caret(), c.caret);
+    vt.key(c.key).click(kSave, kButtonRow);
+    run();
+    EXPECT_EQ(dir.read("F.TXT"), c.saved);
+    program.unload(editor);
+    run();
+  }
+}
+
 TEST_F(FilexxxTest, EnterInAnLfFileInsertsLfEvenAfterCancel) {
   dir.write("F.TXT", "a\nb\n");
   open_editor("F.TXT");

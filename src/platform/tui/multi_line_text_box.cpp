@@ -128,10 +128,32 @@ void MultiLineTextBox::move_lines(long lines, bool extend) {
 
 bool MultiLineTextBox::replace_selection(std::string_view with) {
   const std::size_t start = sel_start();
-  if (document_.size() - sel_length() + with.size() > kMaxText) return false;
-  document_.replace(start, sel_length(), with);
+  std::size_t end = start + sel_length();
+  std::string bytes(with);
+  // A lone CR before the change must not meet an LF, nor a CR a lone LF after it: the pair
+  // they would make is one line break where the user sees two. LFs that would follow the
+  // lone CR become CRs; CRs that would come before the lone LF become LFs, unless they run on
+  // from the lone CR (a removal that empties a line between the two, say): then the LFs
+  // after become CRs, each line keeping the CR's kind.
+  const bool cr_before = start > 0 && document_.at(start - 1) == '\r';
+  const bool lf_after = end < document_.size() && document_.at(end) == '\n';
+  if (cr_before)
+    for (std::size_t i = 0; i < bytes.size() && bytes[i] == '\n'; ++i) bytes[i] = '\r';
+  const bool only_crs = bytes.find_first_not_of('\r') == std::string::npos;
+  if (lf_after && cr_before && only_crs) {
+    for (; end < document_.size() && document_.at(end) == '\n'; ++end) bytes += '\r';
+  } else if (lf_after) {
+    for (std::size_t i = bytes.size(); i > 0 && bytes[i - 1] == '\r'; --i) bytes[i - 1] = '\n';
+  }
+  if (document_.size() - (end - start) + bytes.size() > kMaxText) return false;
+  document_.replace(start, end - start, bytes);
   move_caret(start + with.size(), false);
   return true;
+}
+
+std::string_view MultiLineTextBox::new_line_end() const {
+  const std::string_view own = document_.line_break(document_.line_of(caret_));
+  return own.empty() ? std::string_view(line_end_) : own;
 }
 
 bool MultiLineTextBox::insert_text(std::string_view text) {
@@ -173,7 +195,7 @@ bool MultiLineTextBox::on_key(const term::KeyEvent& k) {
       insert_text(k.text());
       return true;
     case Key::Enter:
-      insert_text(line_end_);
+      insert_text(new_line_end());
       return true;
     case Key::Backspace:
       if (sel_length() == 0) move_caret(document_.previous_stop(caret_), true);

@@ -43,7 +43,8 @@ class MultiLineTextBox final : public Control {
   // beep (false) when the text would pass kMaxText.
   bool insert_text(std::string_view text);
 
-  // What Enter inserts: "\r\n", or the text's own first line break ("\n" or "\r").
+  // The text's own line end: "\r\n", or its first line break ("\n" or "\r"). Enter on the
+  // last line, which has no line break of its own, inserts it; a paste's line ends become it.
   const std::string& line_end() const { return line_end_; }
   void set_line_end(std::string_view line_end) { line_end_ = line_end; }
 
@@ -69,7 +70,10 @@ class MultiLineTextBox final : public Control {
   int horizontal_thumb() const;
 
   // An edit at the selection; false (nothing changed) when the text would pass kMaxText.
+  // Line breaks next to the edit never join into one (see the definition).
   bool replace_selection(std::string_view with);
+  // What Enter inserts: the line break of the caret's line, or the text's own on the last.
+  std::string_view new_line_end() const;
   void move_caret(std::size_t to, bool extend);
   void move_lines(long lines, bool extend);
   std::size_t offset_at_cell(int x, int y) const;

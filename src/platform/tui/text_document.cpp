@@ -176,11 +176,11 @@ std::size_t TextDocument::line_columns(std::size_t line) const {
   return columns_to(line_start(line), line_content_end(line));
 }
 
-std::string_view TextDocument::first_line_break() const {
-  if (line_count() < 2) return {};
-  const std::size_t last = line_start(1) - 1;
-  if (at(last) == '\r') return "\r";
-  return last > 0 && at(last - 1) == '\r' ? std::string_view("\r\n") : std::string_view("\n");
+std::string_view TextDocument::line_break(std::size_t line) const {
+  if (line + 1 >= line_count()) return {};
+  const std::size_t end = line_content_end(line);
+  if (line_start(line + 1) - end == 2) return "\r\n";
+  return at(end) == '\r' ? std::string_view("\r") : std::string_view("\n");
 }
 
 }  // namespace qd::tui

@@ -124,8 +124,10 @@ class TextDocument {
   // How many characters the line holds (its length in cells).
   std::size_t line_columns(std::size_t line) const;
 
-  // The bytes of the first line break ("\r\n", "\n" or "\r"); empty when the text has none.
-  std::string_view first_line_break() const;
+  // The bytes of the line break that ends `line` ("\r\n", "\n" or "\r"); empty for the last.
+  std::string_view line_break(std::size_t line) const;
+  // The bytes of the first line break; empty when the text has none.
+  std::string_view first_line_break() const { return line_break(0); }
 
  private:
   // Steps over at most `most` characters from `from`, none starting at or after `to`.
