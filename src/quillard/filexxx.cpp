@@ -127,8 +127,20 @@ os::Status Filexxx::locate(const std::string& name, std::string& path) const {
   return {};
 }
 
-bool Filexxx::is_own(const os::FileId& id) const {
-  return std::find(own_files_.begin(), own_files_.end(), id) != own_files_.end();
+const Filexxx::KnownFile* Filexxx::known(const std::string& path, const std::optional<os::FileId>& id) const {
+  const auto by_path = std::find_if(known_files_.begin(), known_files_.end(),
+                                    [&](const KnownFile& file) { return file.path == path; });
+  if (by_path != known_files_.end()) return &*by_path;
+  const auto by_id = std::find_if(known_files_.begin(), known_files_.end(),
+                                  [&](const KnownFile& file) { return id && file.stamp.id == *id; });
+  return by_id != known_files_.end() ? &*by_id : nullptr;
+}
+
+void Filexxx::remember(const std::string& path, const os::FileStamp& stamp) {
+  const auto at = std::find_if(known_files_.begin(), known_files_.end(),
+                               [&](const KnownFile& file) { return file.path == path; });
+  if (at != known_files_.end()) at->stamp = stamp;
+  else known_files_.push_back({path, stamp});
 }
 
 void Filexxx::replace_text(const std::string& text) {
@@ -169,10 +181,11 @@ void Filexxx::Filexxx_Load() {
       unread_ = true;
     }
     if (const auto id = os::regular_file_id(path)) {
-      own_files_.push_back(*id);
+      remember(path, file.stamp ? *file.stamp : os::FileStamp{.id = *id});
       if (!warning.empty()) partly_loaded_ = id;
     }
   }
+  saved_text_ = Text1->text();
   if (warning.empty()) return;
   // The warning stands over the editor, so the user sees what was kept.
   app().show(*this);
@@ -209,6 +222,13 @@ void Filexxx::Command3_Click() {
 }
 
 void Filexxx::Command4_Click() {
+  if (Text1->text() != saved_text_) {
+    // Yes, No, Cancel; Cancel (and Esc) the default: the edits are never dropped unasked.
+    const float answer = Msg_Proc(app(), "Save changes to " + caption + "?", 3 + 512, "WARNING");
+    const int button = text::round_half_even(answer);
+    if (button != tui::kYes && button != tui::kNo) return;
+    if (button == tui::kYes && !save()) return;
+  }
   program_.session.Work_File[0] = caption;
   app().unload(*this);
   app().show<Ray1>();
@@ -222,26 +242,43 @@ void Filexxx::Command6_Click() {
   if (!name.empty()) caption = name;
 }
 
-void Filexxx::Command7_Click() {
+void Filexxx::Command7_Click() { save(); }
+
+bool Filexxx::save() {
   std::string path;
   if (const os::Status located = locate(caption, path); !located.ok()) {
-    return show_warning(app(), write_failure_text(located));
+    show_warning(app(), write_failure_text(located));
+    return false;
   }
   const std::optional<os::FileId> existing = os::regular_file_id(path);
+  const KnownFile* seen = known(path, existing);
   const bool in_part = existing && existing == partly_loaded_;
   if (in_part) {
     const char* const what = unread_ ? "The file could not be read!" : "The file was not loaded whole!";
     const int answer = tui::message_box(app(), std::string(what) + "\r\nReplace it with this text?", 257, "WARNING");
-    if (answer != tui::kOk) return;
-  } else if (existing && !is_own(*existing)) {
+    if (answer != tui::kOk) return false;
+  } else if (existing && seen) {
+    // Another program wrote, replaced or rewrote the file since this editor last saw it.
+    const std::optional<os::FileStamp> now = os::read_file(path, kLoadReadLimit).stamp;
+    if (now != seen->stamp) {
+      const float answer = Msg_Proc(app(), "File changed on disk since it was loaded! Overwrite?", 257, "WARNING");
+      if (text::round_half_even(answer) != tui::kOk) return false;
+    }
+  } else if (existing) {
     const float answer = Msg_Proc(app(), "File already exists! Overwrite?", 257, "WARNING");
-    if (text::round_half_even(answer) != tui::kOk) return;
+    if (text::round_half_even(answer) != tui::kOk) return false;
   }
-  const os::Status written = os::replace_file(path, save_bytes(Text1->text(), Text1->line_end()));
-  if (!written.ok()) return show_warning(app(), write_failure_text(written));
+  os::FileStamp stamp;
+  const std::string text = Text1->text();
+  const os::Status written = os::replace_file(path, save_bytes(text, Text1->line_end()), &stamp);
+  if (!written.ok()) {
+    show_warning(app(), write_failure_text(written));
+    return false;
+  }
   if (in_part) partly_loaded_.reset();
-  // The file now under this name is a new one (the old was replaced by rename).
-  if (const auto id = os::regular_file_id(path)) own_files_.push_back(*id);
+  remember(path, stamp);
+  saved_text_ = text;
+  return true;
 }
 
 }  // namespace qd

@@ -89,7 +89,17 @@ class Filexxx final : public tui::Form {
   // The path of the file `name`: in Img_Dir, or in the start directory when Img_Dir is
   // empty; a start directory that is gone gives its status instead.
   os::Status locate(const std::string& name, std::string& path) const;
-  bool is_own(const os::FileId& id) const;
+  // What this visit knows of a file it loaded or saved: what was on disk then.
+  struct KnownFile {
+    std::string path;
+    os::FileStamp stamp;
+  };
+  // The file of `path`, or else the file `id`, among those loaded or saved on this visit.
+  const KnownFile* known(const std::string& path, const std::optional<os::FileId>& id) const;
+  void remember(const std::string& path, const os::FileStamp& stamp);
+  // Writes the text to the file the caption names, asking first where that could undo or
+  // lose work; true when it was written.
+  bool save();
   // Sets a new text of Text1 (after CUT or PASTE) keeping the file's line end for Enter.
   void replace_text(const std::string& text);
 
@@ -98,9 +108,11 @@ class Filexxx final : public tui::Form {
   std::optional<os::FileId> partly_loaded_;
   // Loading read none of the file (it could not be read), rather than only a part of it.
   bool unread_ = false;
-  // The file loaded and those saved on this visit: SAVE FILE replaces them without asking,
-  // and asks before it replaces any other file.
-  std::vector<os::FileId> own_files_;
+  // The file loaded and those saved on this visit: SAVE FILE replaces them without asking
+  // while they hold what it last saw, and asks before it replaces any other file.
+  std::vector<KnownFile> known_files_;
+  // The text as last loaded or saved: "Return to Control" asks before it drops another.
+  std::string saved_text_;
 };
 
 }  // namespace qd

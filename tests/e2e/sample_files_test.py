@@ -26,10 +26,12 @@ class SampleFiles(unittest.TestCase):
         return os.path.join(work, "img", name), pane, read(sample)
 
     def save(self, pane, path):
-        """SAVE FILE, and the wait until the file is written anew."""
-        os.utime(path, (0, 0))
+        """SAVE FILE, and the wait until the file is written anew (a new file, or a new change
+        time: touching the file first would be a change the save asks about)."""
+        before = os.stat(path)
         pane.click(Filexxx.SAVE, Filexxx.BUTTON_ROW)
-        pane.wait_until(lambda: os.stat(path).st_mtime != 0, "the save")
+        pane.wait_until(lambda: (os.stat(path).st_ino, os.stat(path).st_ctime_ns) != (before.st_ino, before.st_ctime_ns),
+                        "the save")
 
     @staticmethod
     def text_row(pane, row):

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <sys/stat.h>
@@ -634,7 +635,8 @@ TEST_F(FilexxxTest, ReturnHandsTheCaptionToThePanelAndCancelEmptiesTheText) {
   EXPECT_EQ(editor.Text1->text(), "");
   EXPECT_EQ(editor.caption, "F.TXT");
   EXPECT_EQ(dir.read("F.TXT"), "keep\r\n");
-  vt.click(kReturn, kButtonRow);
+  // The emptied text is a change: No drops it.
+  vt.click(kReturn, kButtonRow).key(Key::Left).key(Key::Enter);
   run();
   EXPECT_EQ(program.find<Filexxx>(), nullptr);
   ASSERT_NE(program.find<Ray1>(), nullptr);
@@ -642,6 +644,117 @@ TEST_F(FilexxxTest, ReturnHandsTheCaptionToThePanelAndCancelEmptiesTheText) {
   EXPECT_EQ(program.session.Work_Count, 2);
   EXPECT_EQ(program.find<Ray1>()->File_Txt->text(), "F.TXT");
   EXPECT_EQ(dir.read("F.TXT"), "keep\r\n");
+}
+
+// Another program changed the file since this editor loaded or saved it: SAVE FILE asks,
+// Cancel (the default) keeps what the other program wrote, OK writes; once written, the next
+// SAVE FILE asks nothing.
+TEST_F(FilexxxTest, SaveAsksWhenAnotherProgramChangedTheFile) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    const char* other;
+  } changes[] = {
+      {"appended to", [](const std::string& path) { std::ofstream(path, std::ios::app) << "// added\r\n"; },
+       "mine\r\n// added\r\n"},
+      {"rewritten, the same size", [](const std::string& path) { std::ofstream(path) << "Mine\r\n"; }, "Mine\r\n"},
+      {"deleted and written anew",
+       [](const std::string& path) {
+         unlink(path.c_str());
+         std::ofstream(path) << "theirs\r\n";
+       },
+       "theirs\r\n"},
+      {"replaced by rename",
+       [](const std::string& path) {
+         std::ofstream(path + ".new") << "theirs\r\n";
+         rename((path + ".new").c_str(), path.c_str());
+       },
+       "theirs\r\n"},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    dir.write("s.pov", "mine\r\n");
+    Filexxx& editor = open_editor("s.pov");
+    vt.type("x");
+    run();
+    c.change(dir.file("s.pov"));
+    vt.click(kSave, kButtonRow);
+    capture();
+    vt.key(Key::Enter);
+    run();
+    EXPECT_TRUE(captured_shows(captured.size() - 1, "File changed on disk since it was loaded! Overwrite?"));
+    EXPECT_TRUE(captured_shows(captured.size() - 1, "WARNING"));
+    EXPECT_EQ(dir.read("s.pov"), c.other);
+
+    vt.click(kSave, kButtonRow).key(Key::Left).key(Key::Enter);
+    run();
+    EXPECT_EQ(dir.read("s.pov"), "xmine\r\n");
+    const std::size_t boxes = captured.size();
+    vt.click(2, 8).type("y").click(kSave, kButtonRow);
+    capture();
+    run();
+    EXPECT_EQ(dir.read("s.pov"), "yxmine\r\n");
+    EXPECT_FALSE(captured_shows(boxes, "Overwrite?"));
+    program.unload(editor);
+  }
+}
+
+// "Return to Control" with changed text asks Yes, No or Cancel (the default); unchanged text
+// returns at once.
+TEST_F(FilexxxTest, ReturnWithChangedTextAsksFirst) {
+  dir.write("F.POV", "keep\r\n");
+  Filexxx& editor = open_editor("F.POV");
+  vt.type("ab");
+  run();
+  const std::size_t caret = editor.Text1->sel_start();
+  for (const Key key : {Key::Enter, Key::Esc}) {
+    vt.click(kReturn, kButtonRow);
+    capture();
+    vt.key(key);
+    run();
+    EXPECT_TRUE(captured_shows(captured.size() - 1, "Save changes to F.POV?"));
+    EXPECT_TRUE(captured_shows(captured.size() - 1, "WARNING"));
+    ASSERT_EQ(program.find<Filexxx>(), &editor) << "the editor stays";
+    EXPECT_EQ(editor.Text1->text(), "abkeep\r\n");
+    EXPECT_EQ(editor.Text1->sel_start(), caret);
+  }
+  // No: back to the panel, the file as it was.
+  vt.click(kReturn, kButtonRow).key(Key::Left).key(Key::Enter);
+  run();
+  EXPECT_EQ(program.find<Filexxx>(), nullptr);
+  EXPECT_NE(program.find<Ray1>(), nullptr);
+  EXPECT_EQ(dir.read("F.POV"), "keep\r\n");
+
+  // Yes: saved, then back to the panel.
+  open_editor("F.POV");
+  vt.type("y").click(kReturn, kButtonRow).key(Key::Left).key(Key::Left).key(Key::Enter);
+  run();
+  EXPECT_EQ(program.find<Filexxx>(), nullptr);
+  EXPECT_EQ(dir.read("F.POV"), "ykeep\r\n");
+
+  // Yes asks what SAVE FILE asks: Cancel there keeps the editor open with its text.
+  Filexxx& again = open_editor("F.POV");
+  vt.type("z");
+  run();
+  dir.write("F.POV", "theirs\r\n");
+  vt.click(kReturn, kButtonRow).key(Key::Left).key(Key::Left).key(Key::Enter);
+  capture();
+  vt.key(Key::Enter);
+  run();
+  EXPECT_TRUE(captured_shows(captured.size() - 1, "File changed on disk since it was loaded!"));
+  ASSERT_EQ(program.find<Filexxx>(), &again);
+  EXPECT_EQ(again.Text1->text(), "zykeep\r\n");
+  EXPECT_EQ(dir.read("F.POV"), "theirs\r\n");
+
+  // Text as saved: no question.
+  vt.key(Key::Backspace).click(kSave, kButtonRow).key(Key::Left).key(Key::Enter);
+  run();
+  const std::size_t boxes = captured.size();
+  vt.click(kReturn, kButtonRow);
+  capture();
+  run();
+  EXPECT_EQ(program.find<Filexxx>(), nullptr);
+  EXPECT_FALSE(captured_shows(boxes, "Save changes"));
 }
 
 // The work files form's Edit button. Its edit line is the combo box at screen (48, 6).
