@@ -43,6 +43,7 @@ void Ray1::Tr_Cmd_Click() {
 
   TraceRunner runner(program_.settings_path(std::string(kDefFileName)));
   if (const auto refusal = runner.refusal(plan.commands)) return show_warning(app(), *refusal);
+  if (const auto unwritten = runner.write_settings_file()) return show_warning(app(), *unwritten);
 
   // Ctrl+C stops the whole TRACE, not only the run it reached; a signal from outside that
   // asks the program to end stops it too, and the program then ends.
@@ -59,6 +60,7 @@ void Ray1::Tr_Cmd_Click() {
     runs.push_back({work_files[i], std::move(outcome), stopped});
     if (stopped) break;
   }
+  runner.remove_settings_file();
   program_.session.error_lines = error_lines(runs, os::current_directory());
   const auto not_run = work_files.subspan(runs.size(), plan.commands.size() - runs.size());
   if (const auto failures = trace_failure_text(runs, tui::kMessageLineWidth, not_run)) show_warning(app(), *failures);

@@ -111,6 +111,13 @@ std::optional<std::string> TraceRunner::refusal(const std::vector<TraceCommand>&
   return text + "\r\nNothing was traced.";
 }
 
+std::optional<std::string> TraceRunner::write_settings_file() {
+  if (comspec_) return std::nullopt;
+  povini_ = std::make_unique<os::TemporaryFile>(povini_text(system_povray_ini(), def_lines_), ".ini");
+  if (povini_->status().ok()) return std::nullopt;
+  return "Settings file for POV-Ray not written!\r\n" + povini_->status().reason + "\r\nNothing was traced.";
+}
+
 os::RunRequest TraceRunner::request_for(const TraceCommand& command) {
   os::RunRequest request;
   if (comspec_) {
@@ -118,8 +125,7 @@ os::RunRequest TraceRunner::request_for(const TraceCommand& command) {
     return request;
   }
   request.argv = rewrite_for_povray37(command.words).words;
-  if (!povini_) povini_ = std::make_unique<os::TemporaryFile>(povini_text(system_povray_ini(), def_lines_), ".ini");
-  if (povini_->status().ok()) request.set_env.emplace_back("POVINI", povini_->path());
+  if (povini_ && povini_->status().ok()) request.set_env.emplace_back("POVINI", povini_->path());
   return request;
 }
 

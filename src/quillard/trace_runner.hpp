@@ -38,6 +38,12 @@ class TraceRunner {
   // has no POV-Ray 3.7 spelling, or when POVRAY.DEF is there but cannot be read.
   std::optional<std::string> refusal(const std::vector<TraceCommand>& commands) const;
 
+  // Writes the settings file POVINI names (none under COMSPEC) before the first run; the
+  // WARNING text when no temporary directory takes it, and then nothing may run.
+  std::optional<std::string> write_settings_file();
+  // Removes the settings file once the runs are over, before any WARNING is shown.
+  void remove_settings_file() { povini_.reset(); }
+
   // Runs one command on the lent terminal. A signal asking the program to end (see
   // Terminal::take_quit_signal) is passed on to the run, which then ends within seconds;
   // RunOutcome::passed_on names it.

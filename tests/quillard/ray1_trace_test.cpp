@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/os/child_process.hpp"
 #include "quillard/filexxx.hpp"
 #include "quillard/ray1.hpp"
 #include "support/program_fixture.hpp"
@@ -290,6 +296,64 @@ TEST_F(TraceTest, FormatsVersion37LacksAreNamedBeforeAnythingRuns) {
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_NE(captured[0].find("+fd"), std::string::npos) << captured[0];
   EXPECT_FALSE(dir.exists("log"));
+}
+
+// TMPDIR naming a directory that is not there: POVINI names a file in /tmp, which holds the
+// library paths, and which is gone once the runs are over, before the WARNING of a failed run.
+TEST_F(TraceTest, TheSettingsFileFallsBackToTmpAndGoesBeforeAnyWarning) {
+  const char* const set = std::getenv("TMPDIR");
+  const std::string saved = set ? set : "";
+  setenv("TMPDIR", "/nonexistent", 1);
+  setenv("FAKE_STATUS", "1", 1);
+  dir.write("POVRAY.DEF", "+l/the/include \r\n+l \r\n");
+  program.session.Work_File[0] = "A.POV";
+  program.session.Work_Count = 1;
+  Ray1& panel = program.show<Ray1>();
+  std::string povini;
+  bool gone_while_warning = false;
+  vt.then([&] { panel.Tr_Cmd_Click(); });
+  vt.then([&] {  // the WARNING is open now
+    const std::string log = dir.read("log");
+    const std::size_t at = log.find("POVINI=") + 7;
+    povini = log.substr(at, log.find('\n', at) - at);
+    gone_while_warning = access(povini.c_str(), F_OK) != 0;
+  });
+  capture();
+  vt.key(Key::Enter);
+  run();
+  if (set) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  unsetenv("FAKE_STATUS");
+  EXPECT_EQ(povini.rfind("/tmp/quillard-", 0), 0u) << povini;
+  EXPECT_NE(dir.read("log").find("Library_Path=\"/the/include\""), std::string::npos) << dir.read("log");
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].find("These runs did not end well"), std::string::npos) << captured[0];
+  EXPECT_TRUE(gone_while_warning) << "the settings file outlived the runs";
+}
+
+// No temporary directory takes the settings file (TMPDIR not there, /tmp read-only): a
+// WARNING says so and nothing runs.
+TEST_F(TraceTest, NoPlaceForTheSettingsFileRunsNothing) {
+  program.session.Work_File[0] = "A.POV";
+  program.session.Work_Count = 1;
+  Ray1& panel = program.show<Ray1>();
+  const test::ChildRun child = test::run_in_child([&]() -> std::string {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("/tmp", "/tmp", nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, "/tmp", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      return std::string("skip: ") + std::strerror(errno);
+    }
+    setenv("TMPDIR", "/nonexistent", 1);
+    trace_answering_one_box(panel);
+    return captured.empty() ? std::string("no box") : captured[0];
+  });
+  ASSERT_TRUE(child.finished);
+  if (child.output.starts_with("skip: ")) GTEST_SKIP() << "cannot make /tmp read-only: " << child.output.substr(6);
+  for (const char* said : {"Settings file for POV-Ray not written!", "/nonexistent: No such file or directory",
+                           "/tmp: Read-only file system", "Nothing was traced."}) {
+    EXPECT_NE(child.output.find(said), std::string::npos) << said << " in\n" << child.output;
+  }
+  EXPECT_FALSE(dir.exists("log")) << "a run started";
 }
 
 }  // namespace
