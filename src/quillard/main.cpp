@@ -59,8 +59,11 @@ int main(int argc, char** argv) {
   // killing the program.
   qd::os::ignore_file_size_signal();
   qd::os::ignore_broken_pipe_signal();
-  // A fatal signal during TRACE leaves no generated settings file behind.
-  qd::term::set_fatal_signal_step(&qd::os::remove_temporary_files_now);
+  // A fatal signal during TRACE leaves no POV-Ray running and no generated settings file.
+  qd::term::set_fatal_signal_step([] {
+    qd::os::end_running_group_now();
+    qd::os::remove_temporary_files_now();
+  });
   auto opened = qd::term::TtyTerminal::open();
   if (!opened.terminal) {
     std::fprintf(stderr, "quillard: %s\n", opened.error.c_str());

@@ -6,9 +6,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -29,6 +31,9 @@ constexpr std::string_view kDefaultPath = "/bin:/usr/bin";
 constexpr int kChildCheckMs = 100;
 // Reads of the error pipe once the child has ended: 16 of 4096 bytes drain a full pipe.
 constexpr int kDrainReads = 16;
+
+// The process group of the child being waited for, or 0: what a fatal signal's handler ends.
+std::atomic<pid_t> g_running_group{0};
 
 bool is_executable_file(const std::string& path) {
   struct stat info {};
@@ -137,16 +142,37 @@ int read_start_error(int error_fd) {
   }
 }
 
+// Stops this process by `signal` (a stop signal), as the shell's job control expects of a job
+// that has been stopped, and returns once it is continued. In an orphaned process group,
+// where the system discards a stop signal, it returns at once.
+void stop_self(int signal) {
+  struct sigaction deflt {}, previous {};
+  deflt.sa_handler = SIG_DFL;
+  sigemptyset(&deflt.sa_mask);
+  sigaction(signal, &deflt, &previous);
+  sigset_t only, saved;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, &saved);
+  raise(signal);
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  sigaction(signal, &previous, nullptr);
+}
+
 std::uint64_t now_ms() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
-// The started child until its end.
+// The started child until its end. With a terminal, the child and this process are one job
+// for the shell: whenever the job is in the foreground the child has the terminal, and when
+// the child stops the whole job stops.
 class Child {
  public:
-  Child(pid_t pid, int terminal_fd) : pid_(pid), terminal_fd_(terminal_fd) {}
+  // `lent_modes`: the terminal's modes as they were lent to the child.
+  Child(pid_t pid, int terminal_fd, const termios& lent_modes)
+      : pid_(pid), terminal_fd_(terminal_fd), lent_modes_(lent_modes) {}
 
   // Passes `signal` on to the child's process group (continued, should it be stopped); the
   // group is killed if still there `grace_ms` later.
@@ -180,9 +206,17 @@ class Child {
       }
       if (changed == 0) return false;
       if (!WIFSTOPPED(status_)) return true;
-      resume();
+      // Without a terminal there is no job for a shell to stop: the child goes on.
+      if (terminal_fd_ >= 0) stop_job(WSTOPSIG(status_));
+      else kill(-pid_, SIGCONT);
       if (!block) return false;
     }
+  }
+
+  // The shell's `fg` gives the terminal to this process's group: the child, which does the
+  // job's work, gets it.
+  void follow_foreground() const {
+    if (terminal_fd_ >= 0 && tcgetpgrp(terminal_fd_) == getpgrp()) tcsetpgrp(terminal_fd_, pid_);
   }
 
   RunOutcome outcome(std::string_view program) const {
@@ -202,13 +236,35 @@ class Child {
   }
 
  private:
-  void resume() {
-    if (terminal_fd_ >= 0) tcsetpgrp(terminal_fd_, pid_);
+  bool job_in_foreground() const {
+    const pid_t foreground = tcgetpgrp(terminal_fd_);
+    return foreground == pid_ || foreground == getpgrp();
+  }
+
+  // The child stopped by `signal` (Ctrl+Z, or the terminal touched from the background): the
+  // job stops. A terminal the job has goes back to this process's group in the modes it was
+  // lent in, and this process stops by the same signal, so the shell sees the job stopped
+  // and takes the terminal. Continued in the foreground (`fg`), the child gets the terminal
+  // again in the modes it had; in the background (`bg`), it goes on without it.
+  void stop_job(int signal) {
+    termios child_modes{};
+    const bool had_terminal =
+        terminal_fd_ >= 0 && job_in_foreground() && tcgetattr(terminal_fd_, &child_modes) == 0;
+    if (had_terminal) {
+      tcsetpgrp(terminal_fd_, getpgrp());
+      tcsetattr(terminal_fd_, TCSADRAIN, &lent_modes_);
+    }
+    stop_self(signal);
+    if (terminal_fd_ >= 0 && tcgetpgrp(terminal_fd_) == getpgrp()) {
+      if (had_terminal) tcsetattr(terminal_fd_, TCSADRAIN, &child_modes);
+      tcsetpgrp(terminal_fd_, pid_);
+    }
     kill(-pid_, SIGCONT);
   }
 
   pid_t pid_;
   int terminal_fd_;
+  termios lent_modes_;
   int status_ = 0;
   int wait_error_ = 0;
   int passed_on_ = 0;
@@ -249,6 +305,7 @@ void wait_for_end(Child& child, int pipe_fd, StderrTail& tail, const RunRequest&
     }
     child.kill_when_due();
     if (child.ended(false)) break;
+    child.follow_foreground();
   }
   // What the child wrote just before its end, but no more than a pipe holds.
   int reads = 0;
@@ -291,14 +348,19 @@ RunOutcome run_and_wait(const RunRequest& request) {
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &saved_mask);
-  const pid_t foreground = request.terminal_fd >= 0 ? tcgetpgrp(request.terminal_fd) : -1;
+  // The child is given the terminal only when the job has it: a terminal the shell has taken
+  // (the job is in the background) is never taken from it.
+  termios lent_modes{};
+  const int terminal_fd =
+      request.terminal_fd >= 0 && tcgetattr(request.terminal_fd, &lent_modes) == 0 ? request.terminal_fd : -1;
+  const int child_terminal_fd = terminal_fd >= 0 && tcgetpgrp(terminal_fd) == getpgrp() ? terminal_fd : -1;
 
   const pid_t pid = fork();
   if (pid == 0) {
-    become_child(program->c_str(), argv.data(), envp.data(), request.terminal_fd, stderr_pipe[1],
-                 error_pipe[1]);
+    become_child(program->c_str(), argv.data(), envp.data(), child_terminal_fd, stderr_pipe[1], error_pipe[1]);
   }
   const int fork_error = errno;
+  if (pid > 0) g_running_group.store(pid);
   close(error_pipe[1]);
   if (stderr_pipe[1] >= 0) close(stderr_pipe[1]);
 
@@ -307,8 +369,8 @@ RunOutcome run_and_wait(const RunRequest& request) {
     outcome = not_started(name, fork_error);
   } else {
     setpgid(pid, pid);
-    if (request.terminal_fd >= 0) tcsetpgrp(request.terminal_fd, pid);
-    Child child(pid, request.terminal_fd);
+    if (child_terminal_fd >= 0) tcsetpgrp(child_terminal_fd, pid);
+    Child child(pid, terminal_fd, lent_modes);
     StderrTail tail;
     if (const int start_error = read_start_error(error_pipe[0])) {
       child.ended(true);
@@ -321,11 +383,19 @@ RunOutcome run_and_wait(const RunRequest& request) {
       outcome.passed_on = child.passed_on();
     }
   }
+  g_running_group.store(0);
   close(error_pipe[0]);
   if (stderr_pipe[0] >= 0) close(stderr_pipe[0]);
-  if (request.terminal_fd >= 0 && foreground > 0) tcsetpgrp(request.terminal_fd, foreground);
+  // The terminal comes back to our group only from the child: one the shell took meanwhile
+  // stays the shell's, and the caller is stopped (SIGTTOU) when it next sets the terminal's
+  // modes, until `fg` brings the job back.
+  if (pid > 0 && terminal_fd >= 0 && tcgetpgrp(terminal_fd) == pid) tcsetpgrp(terminal_fd, getpgrp());
   sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
   return outcome;
+}
+
+void end_running_group_now() {
+  if (const pid_t group = g_running_group.load(); group > 0) kill(-group, SIGKILL);
 }
 
 void ignore_broken_pipe_signal() {

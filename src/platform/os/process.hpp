@@ -50,11 +50,17 @@ struct RunOutcome {
 // Starts argv[0] (searched as find_on_path does, with the child's PATH) with `argv` as its
 // arguments and waits for it to end. No shell reads anything. The child runs in a process
 // group of its own, with every signal at its default action, an empty signal mask and no
-// descriptors but 0, 1 and 2. With a terminal, the child's group is the terminal's
-// foreground for the run and the caller's group gets it back afterwards.
-// A stopped child (Ctrl+Z) is continued at once, with the terminal given to it again: the
-// caller offers no job control for it, and a stopped child would leave the terminal to nobody.
+// descriptors but 0, 1 and 2. With a terminal, the caller and the child are one job for the
+// shell: while the job is in the foreground, the child's group is the terminal's foreground,
+// and the caller's group gets it back afterwards; a terminal the shell has taken meanwhile
+// (the job was put in the background) is left to it. When the child stops (Ctrl+Z), the
+// caller gives the terminal back in the modes it lent it in and stops too; continued, it
+// continues the child, with the terminal again if the job is in the foreground.
 RunOutcome run_and_wait(const RunRequest& request);
+
+// For a fatal signal's handler (async-signal-safe): kills the process group of the child
+// run_and_wait is waiting for, if any, so nothing of it outlives the caller.
+void end_running_group_now();
 
 // Makes a write to a pipe whose reader has gone fail with EPIPE instead of killing the
 // process with SIGPIPE. Called once at program start; a started program gets the default

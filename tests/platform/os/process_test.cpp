@@ -106,7 +106,7 @@ TEST_F(ProcessTest, ReportsHowTheChildEnded) {
       // A program that started is never taken for one that did not, whatever its status.
       {"exit 127\n", Kind::Exited, 127},
       {"kill -TERM $$\n", Kind::Signalled, SIGTERM},
-      // A stopped child is continued, so it gets to its end.
+      // Without a terminal (no job to stop), a stopped child is continued: it gets to its end.
       {"kill -STOP $$\nexit 3\n", Kind::Exited, 3},
   };
   for (const auto& row : cases) {
