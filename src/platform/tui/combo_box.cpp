@@ -53,8 +53,8 @@ bool ComboBox::type_ahead(const term::KeyEvent& k) {
   if (!key) return false;
   const auto entry = [this](int i) { return std::string_view(items_[static_cast<std::size_t>(i)]); };
   if (open_) {
-    if (const int next = next_entry_starting_with(key, highlight_, list_count(), entry); next >= 0) highlight_ = next;
-  } else if (const int next = next_entry_starting_with(key, index_, list_count(), entry); next >= 0) {
+    if (const int next = type_ahead_.find(key, highlight_, list_count(), entry); next >= 0) highlight_ = next;
+  } else if (const int next = type_ahead_.find(key, index_, list_count(), entry); next >= 0) {
     choose(next);
   }
   return true;
@@ -118,6 +118,7 @@ bool ComboBox::pick_row(int row) {
 
 bool ComboBox::on_key(const term::KeyEvent& k) {
   using term::Key;
+  if (!type_ahead_key(k)) type_ahead_.forget();
   if (open_) {
     switch (k.key) {
       case Key::Up:
@@ -172,6 +173,7 @@ bool ComboBox::on_paste(std::string_view pasted) {
 }
 
 bool ComboBox::on_mouse(const term::MouseEvent& m) {
+  type_ahead_.forget();
   using term::MouseKind;
   if (m.kind == MouseKind::WheelUp || m.kind == MouseKind::WheelDown) {
     const int step = m.kind == MouseKind::WheelUp ? -1 : 1;

@@ -6,6 +6,7 @@
 
 #include "platform/tui/control.hpp"
 #include "platform/tui/line_editor.hpp"
+#include "platform/tui/type_ahead.hpp"
 
 namespace qd::tui {
 
@@ -72,6 +73,7 @@ class ComboBox final : public Control {
   bool open_ = false;
   int highlight_ = -1;  // the entry under the bar of an open drop-down list; at first the chosen one
   bool in_list_ = false;  // a simple combo's typed letters go to its list
+  TypeAhead type_ahead_;
   mutable int first_row_ = 0;
 };
 

@@ -1,12 +1,12 @@
 #include "platform/tui/list_view.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 #include "platform/tui/application.hpp"
 #include "platform/tui/form.hpp"
 #include "platform/tui/glyphs.hpp"
+#include "platform/tui/steady_clock.hpp"
 #include "platform/tui/type_ahead.hpp"
 
 namespace qd::tui {
@@ -16,11 +16,6 @@ constexpr Colour kBarBg = 1;
 constexpr Colour kBarFg = 15;
 // Directory entries read between two looks at the clock.
 constexpr std::size_t kReadPart = 4096;
-
-std::uint64_t steady_ms() {
-  using namespace std::chrono;
-  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 }  // namespace
 
 std::uint64_t (*ListView::reading_clock)() = steady_ms;
@@ -94,6 +89,7 @@ bool ListView::on_key(const term::KeyEvent& k) {
   using term::Key;
   const int page = std::max(1, visible_rows());
   const int here = std::max(0, highlight_);
+  if (!type_ahead_key(k)) type_ahead_.forget();
   switch (k.key) {
     case Key::Up: set_highlight(highlight_ < 0 ? 0 : highlight_ - 1); return true;
     case Key::Down: set_highlight(highlight_ + 1); return true;
@@ -106,7 +102,7 @@ bool ListView::on_key(const term::KeyEvent& k) {
   }
   const char key = type_ahead_key(k);
   if (!key) return false;
-  const int next = next_entry_starting_with(key, highlight_, row_count(), [this](int i) { return row_name(i); });
+  const int next = type_ahead_.find(key, highlight_, row_count(), [this](int i) { return row_name(i); });
   if (next >= 0) set_highlight(next);
   return true;
 }
@@ -118,6 +114,7 @@ bool ListView::on_mouse(const term::MouseEvent& m) {
     return true;
   }
   if (m.kind != MouseKind::Press || m.button != 0) return true;
+  type_ahead_.forget();
   const int row = m.y - 1;
   const int index = first_row_ + row;
   if (row < 0 || row >= visible_rows() || m.x < 1 || m.x > rect.width - 2 || index >= row_count()) return true;

@@ -9,13 +9,14 @@
 #include "platform/os/directory_reader.hpp"
 
 #include "platform/tui/control.hpp"
+#include "platform/tui/type_ahead.hpp"
 
 namespace qd::tui {
 
 // A bordered column of rows with a highlight bar, the common part of the directory and file
 // lists. Up / Down / PgUp / PgDn / Home / End move the bar, a click puts it on a row, a double
-// click or Enter opens the row under it, the wheel scrolls, a typed letter moves the bar to
-// the next row whose name begins with it. Only the visible rows are drawn,
+// click or Enter opens the row under it, the wheel scrolls, typed letters move the bar to the
+// row whose name begins with them (TypeAhead). Only the visible rows are drawn,
 // so the cost of a key or a frame does not grow with the number of rows.
 class ListView : public Control {
  public:
@@ -27,7 +28,7 @@ class ListView : public Control {
   int top_row() const { return first_row_; }
   int visible_rows() const { return rect.height > 2 ? rect.height - 2 : 0; }
   virtual int row_count() const = 0;
-  // The name row `index` shows, which a typed letter finds it by.
+  // The name row `index` stands for, which typed letters find it by.
   virtual std::string_view row_name(int index) const = 0;
 
   void draw(Canvas& canvas, const DrawState& state) const override;
@@ -62,6 +63,7 @@ class ListView : public Control {
 
   int highlight_ = -1;
   int first_row_ = 0;
+  TypeAhead type_ahead_;
   std::optional<std::size_t> reading_;  // entries read so far, while a long read is shown
 };
 

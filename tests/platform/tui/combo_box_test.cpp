@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/type_ahead_clock.hpp"
+
 namespace qd::tui {
 namespace {
 
@@ -131,6 +133,7 @@ TEST(ComboBox, TypingAfterAChoiceOrTabReplacesTheWholeText) {
 }
 
 TEST(ComboBox, SimpleListTakesTypedLettersAfterUpDownOrAClickOnIt) {
+  const test::TypeAheadClock paused(2 * TypeAhead::kPauseMs);  // each letter after a pause
   ComboBox c("File_Cmb", Rect{0, 0, 19, 7}, "", 7, 0, ComboStyle::Simple);
   for (const char* item : {"glass.pov", "CHESS.POV", "gears.pov", "chess2.pov"}) c.add_item(item);
   c.on_key(KeyEvent{Key::Char, 'g'});
@@ -157,6 +160,35 @@ TEST(ComboBox, SimpleListTakesTypedLettersAfterUpDownOrAClickOnIt) {
   c.on_mouse(MouseEvent{MouseKind::Press, 0, 0, 0});
   c.on_key(KeyEvent{Key::Char, 'q'});
   EXPECT_EQ(c.text(), "qglass.pov");
+}
+
+// Letters typed quickly make one prefix in the simple combo's list and in an open drop-down
+// list alike; after a pause a letter starts again.
+TEST(ComboBox, LettersTypedQuicklyMakeOnePrefixInEitherList) {
+  const char* const items[] = {"chess.pov", "CHESS2.POV", "chrome.pov", "crater.pov", "cube.pov"};
+  test::TypeAheadClock clock(100);
+  ComboBox simple("File_Cmb", Rect{0, 0, 19, 7}, "", 7, 0, ComboStyle::Simple);
+  ComboBox drop("Cmb", Rect{0, 0, 19, 1}, "", 15, 0, ComboStyle::DropDown);
+  for (const char* item : items) {
+    simple.add_item(item);
+    drop.add_item(item);
+  }
+  simple.on_key(KeyEvent{Key::Down});  // the letters now go to the list
+  drop.on_key(KeyEvent{Key::F4});
+  const struct {
+    char key;
+    std::uint64_t pause;
+    const char* entry;
+  } steps[] = {{'c', 0, "CHESS2.POV"}, {'h', 0, "CHESS2.POV"}, {'r', 0, "chrome.pov"},
+               {'c', 2000, "crater.pov"}, {'U', 0, "cube.pov"}};
+  for (const auto& s : steps) {
+    clock.wait(s.pause);
+    simple.on_key(KeyEvent{Key::Char, static_cast<std::uint8_t>(s.key)});
+    EXPECT_EQ(simple.text(), s.entry) << s.key;
+    drop.on_key(KeyEvent{Key::Char, static_cast<std::uint8_t>(s.key)});
+  }
+  drop.on_key(KeyEvent{Key::Enter});
+  EXPECT_EQ(drop.text(), "cube.pov");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/terminal/virtual_terminal.hpp"
 #include "platform/tui/application.hpp"
 #include "support/temp_dir.hpp"
+#include "support/type_ahead_clock.hpp"
 
 namespace qd::tui {
 namespace {
@@ -162,6 +163,7 @@ TEST_F(DirListBoxTest, KeysMoveTheBarAndScrollSixRowsAtATime) {
 }
 
 TEST_F(DirListBoxTest, ATypedLetterMovesTheBarToTheNextDirectorySoNamedAndEnterOpens) {
+  const test::TypeAheadClock paused(2 * TypeAhead::kPauseMs);  // each letter after a pause
   for (const char* name : {"sub", "sub/banana", "sub/apple", "sub/Avocado", "sub/cherry"})
     mkdir(dir.file(name).c_str(), 0755);
   list.set_path(dir.file("sub"));

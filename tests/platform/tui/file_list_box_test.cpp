@@ -10,6 +10,7 @@
 #include "platform/terminal/virtual_terminal.hpp"
 #include "platform/tui/application.hpp"
 #include "support/temp_dir.hpp"
+#include "support/type_ahead_clock.hpp"
 
 namespace qd::tui {
 namespace {
@@ -97,6 +98,7 @@ TEST_F(FileListBoxTest, KeysSelectAndScroll) {
 }
 
 TEST_F(FileListBoxTest, ATypedLetterSelectsTheNextFileSoNamedWrappingRound) {
+  const test::TypeAheadClock paused(2 * TypeAhead::kPauseMs);  // each letter after a pause
   // A.POV b.pov c.inc d.pov e... f.pov g.pov link.pov notes, five rows shown
   const struct {
     char key;
@@ -109,6 +111,32 @@ TEST_F(FileListBoxTest, ATypedLetterSelectsTheNextFileSoNamedWrappingRound) {
     EXPECT_EQ(list.selected_name(), s.selected) << s.key;
     EXPECT_EQ(list.top_row(), s.top) << s.key;
   }
+}
+
+// POV-Ray's advanced scenes: `wo` typed quickly selects woodbox.pov, `w` again and again
+// steps through the w scenes, and after a pause `o` starts a prefix of its own.
+TEST(FileListBoxTypeAhead, LettersTypedQuicklyFindAScene) {
+  test::TempDir dir;
+  for (const char* name : {"abyss.pov", "optics.pov", "wallstucco.pov", "whiltile.pov", "wineglass.pov", "woodbox.pov"})
+    dir.write(name, "x");
+  term::VirtualTerminal vt;
+  Application app{vt};
+  FileListBox& list = *app.show<Host>().list;
+  list.set_path(dir.path());
+  test::TypeAheadClock clock(150);
+  const auto type = [&](char key) {
+    list.on_key(KeyEvent{Key::Char, static_cast<std::uint8_t>(key)});
+    return list.selected_name();
+  };
+  EXPECT_EQ(type('w'), "wallstucco.pov");
+  EXPECT_EQ(type('o'), "woodbox.pov");
+  list.on_key(KeyEvent{Key::Home});
+  clock.wait(2 * TypeAhead::kPauseMs);
+  EXPECT_EQ(type('w'), "wallstucco.pov");
+  EXPECT_EQ(type('w'), "whiltile.pov");
+  EXPECT_EQ(type('w'), "wineglass.pov");
+  clock.wait(2 * TypeAhead::kPauseMs);
+  EXPECT_EQ(type('o'), "optics.pov") << "after a pause a letter starts a new prefix";
 }
 
 TEST_F(FileListBoxTest, ClickSelectsAndTheWheelScrollsTheView) {
