@@ -7,7 +7,7 @@ import os
 import shutil
 import tempfile
 
-from tmux_driver import BINARY, NORMAL_MODES, Pane
+from tmux_driver import NORMAL_MODES, QUOTED_BINARY, Pane
 
 # The panel's bottom border is the last row drawn: in UTF-8, or in the terminal's line
 # drawing set (as tmux keeps it: the letters that stand for the lines).
@@ -118,7 +118,7 @@ def read(path):
         return f.read()
 
 
-def start(test, cwd, command=BINARY, **pane_options):
+def start(test, cwd, command=QUOTED_BINARY, **pane_options):
     """Quillard in a pane of its own, its panel on the screen; closed after the test."""
     pane = Pane(command, cwd=cwd, **pane_options)
     test.addCleanup(pane.close)

@@ -1,9 +1,10 @@
 """Options -> Write .CFG -> restart -> the options come back; a write that fails says why."""
 import os
+import shlex
 import unittest
 
 from quillard_screen import Ray1, choose_item, exit_program, press_ok, read, start, work_dir
-from tmux_driver import BINARY
+from tmux_driver import QUOTED_BINARY
 
 DEF = b"+l/usr/share/povray-3.7/include \r\n+l/tmp \r\n"
 # The options of the settings file's worked example, and the file they give.
@@ -66,9 +67,9 @@ class WriteCfgJourney(unittest.TestCase):
 
     def test_a_write_that_fails_shows_a_warning_with_the_reason(self):
         cases = [  # what stands in the way, the directories made first, how it starts, the system's reason
-            ("a directory of that name", ["QUILLARD.CFG"], BINARY, "Is a directory"),
+            ("a directory of that name", ["QUILLARD.CFG"], QUOTED_BINARY, "Is a directory"),
             # Past the file size limit the write fails (SIGXFSZ is ignored) instead of killing the program.
-            ("a file size limit of 0", [], "sh -c 'ulimit -f 0 && exec %s'" % BINARY, "File too large"),
+            ("a file size limit of 0", [], "sh -c %s" % shlex.quote("ulimit -f 0 && exec " + QUOTED_BINARY), "File too large"),
         ]
         for obstacle, dirs, command, reason in cases:
             with self.subTest(obstacle):

@@ -6,6 +6,7 @@ process gives the terminal back and kills it by the same signal; SIGPIPE is igno
 holds the save's first flush until the test has sent the signal.
 """
 import os
+import shlex
 import signal
 import subprocess
 import sys
@@ -13,7 +14,7 @@ import tempfile
 import unittest
 
 from quillard_screen import Ray1, assert_terminal_given_back, exit_program, read, start, work_dir
-from tmux_driver import BINARY
+from tmux_driver import QUOTED_BINARY
 
 HOLD_FSYNC = r"""
 #define _GNU_SOURCE
@@ -84,7 +85,9 @@ class QuitSignals(unittest.TestCase):
     def quit_by_signal(self, number, where):
         work = work_dir(self, {"POVRAY.DEF": DEF})
         held, release = os.path.join(work, "held"), os.path.join(work, "release")
-        env = {"LD_PRELOAD": self.hold_fsync, "SAVE_HELD": held, "SAVE_RELEASE": release,
+        # LD_PRELOAD splits at blanks, which $TMPDIR may hold: the library goes by its name,
+        # found through LD_LIBRARY_PATH.
+        env = {"LD_PRELOAD": os.path.basename(self.hold_fsync), "LD_LIBRARY_PATH": self.tools, "SAVE_HELD": held, "SAVE_RELEASE": release,
                "ASAN_OPTIONS": "verify_asan_link_order=0"}
         pane = start(self, work, env=env)
         if where == "message box":
@@ -116,7 +119,7 @@ class QuitSignals(unittest.TestCase):
                 report = os.path.join(work, "report.py")
                 with open(report, "w") as f:
                     f.write(REPORT_END)
-                command = "%s %s pid ended %s" % (sys.executable, report, BINARY)
+                command = " ".join((shlex.quote(sys.executable), shlex.quote(report), "pid ended", QUOTED_BINARY))
                 pane = start(self, work, command=command)
                 with open(pane.wait_until(lambda: os.path.exists(os.path.join(work, "pid")) and
                                           os.path.join(work, "pid"), "the program's pid")) as f:

@@ -2,12 +2,13 @@
 shell; `fg` brings it back with the whole screen drawn again. After SIGSTOP from outside, SIGCONT
 takes the terminal back, whatever was done to it meanwhile."""
 import os
+import shlex
 import signal
 import subprocess
 import unittest
 
 from quillard_screen import Ray1, exit_program, read, start, wait_for_panel, work_dir
-from tmux_driver import BINARY, NORMAL_MODES, ShellPane
+from tmux_driver import NORMAL_MODES, QUOTED_BINARY, ShellPane
 
 
 class Suspend(unittest.TestCase):
@@ -22,7 +23,7 @@ class Suspend(unittest.TestCase):
         pane = self.pane = ShellPane(cwd=work)
         self.addCleanup(pane.close)
         pane.run("stty -g > before")
-        pane.run("sh -c 'echo $$ > pid; exec %s'" % BINARY)
+        pane.run("sh -c %s" % shlex.quote("echo $$ > pid; exec " + QUOTED_BINARY))
         panel = wait_for_panel(pane)
         running_modes = pane.modes()
 

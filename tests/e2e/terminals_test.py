@@ -7,7 +7,7 @@ import re
 import unittest
 
 from quillard_screen import FIRST_START, assert_terminal_given_back, exit_program, start, work_dir
-from tmux_driver import BINARY, Pane
+from tmux_driver import QUOTED_BINARY, Pane
 
 SIXTEEN = "sixteen"
 EIGHT = "eight"
@@ -93,7 +93,7 @@ class NoTerminal(unittest.TestCase):
         work = work_dir(self)
         for env, redirect, message in self.CASES:
             with self.subTest(env=env, redirect=redirect):
-                with Pane("%s 2> error%s" % (BINARY, redirect), cwd=work, env=env) as pane:
+                with Pane("%s 2> error%s" % (QUOTED_BINARY, redirect), cwd=work, env=env) as pane:
                     assert_terminal_given_back(self, pane, 1)
                     with open(work + "/error") as f:
                         self.assertEqual(f.read(), message + "\n")

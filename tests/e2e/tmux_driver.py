@@ -14,6 +14,8 @@ import termios
 import time
 
 BINARY = os.environ.get("QUILLARD_BINARY", "quillard")
+# The binary as one word of a shell command line: the build may lie in a path with blanks.
+QUOTED_BINARY = shlex.quote(BINARY)
 
 # The pane modes that tmux reports as format variables, by the names used here.
 MODE_VARIABLES = {
@@ -39,7 +41,7 @@ def _unique_name():
 
 
 class Pane:
-    def __init__(self, command=BINARY, cols=80, rows=25, env=None, cwd=None):
+    def __init__(self, command=QUOTED_BINARY, cols=80, rows=25, env=None, cwd=None):
         """`command` is a shell command line (it may redirect); `env` sets variables for it
         (None as a value unsets one)."""
         self.socket = _unique_name()

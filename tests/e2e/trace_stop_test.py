@@ -12,7 +12,7 @@ import time
 import unittest
 
 from quillard_screen import Ray1, assert_terminal_given_back, panel_screen, press_ok, set_work_list, start, work_dir
-from tmux_driver import BINARY
+from tmux_driver import QUOTED_BINARY
 
 # A stand-in `povray` that waits: it records its process id and POVINI, then sleeps.
 WAITING_POVRAY = r"""#!/bin/sh
@@ -52,7 +52,7 @@ def gone(pid):
 
 
 class TraceStop(unittest.TestCase):
-    def start_panel(self, scene, povray=None, command=BINARY):
+    def start_panel(self, scene, povray=None, command=QUOTED_BINARY):
         self.work = work_dir(self, {"img/" + name: scene for name in WORK_FILES}, dirs=["bin", "fake"])
         self.fake = os.path.join(self.work, "fake")
         with open(os.path.join(self.work, "POVRAY.DEF"), "wb") as f:
@@ -141,7 +141,7 @@ class TraceStop(unittest.TestCase):
         self.assertFalse(os.path.exists(povini), "the generated settings file was left")
 
     def test_copying_povrays_errors_to_a_closed_pipe_is_no_end(self):
-        command = "%s -c %s %s" % (sys.executable, shlex.quote(BROKEN_STDERR), BINARY)
+        command = "%s -c %s %s" % (shlex.quote(sys.executable), shlex.quote(BROKEN_STDERR), QUOTED_BINARY)
         pane = self.start_panel(b"", FAILING_POVRAY, command=command)
         pane.click(*Ray1.TRACE)
         box = pane.wait_for("WARNING")

@@ -12,28 +12,14 @@
 #include "quillard/filepath.hpp"
 #include "quillard/ray1.hpp"
 #include "support/program_fixture.hpp"
+#include "support/working_directory.hpp"
 
 namespace qd {
 namespace {
 
 using term::Key;
 
-// The process works in `path` for the guard's lifetime: the directory list starts there.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::string& path) : old_(getcwd(nullptr, 0)) {
-    if (chdir(path.c_str()) != 0) ADD_FAILURE() << "cannot work in " << path;
-  }
-  ~WorkingDirectory() {
-    if (old_ && chdir(old_) != 0) ADD_FAILURE() << "cannot go back to " << old_;
-    std::free(old_);
-  }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  char* old_;
-};
+using test::WorkingDirectory;
 
 std::size_t depth_of(const std::string& path) {
   return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));

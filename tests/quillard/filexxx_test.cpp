@@ -456,14 +456,11 @@ TEST_F(FilexxxTest, WriteFailureShowsTheReasonAndLeavesTheFile) {
   capture();
   vt.key(Key::Enter);
   Filexxx& editor = open_editor("SUB");
-  EXPECT_TRUE(captured_shows(0, "File not read!"));
-  EXPECT_TRUE(captured_shows(0, "Is a directory"));
   EXPECT_EQ(editor.Text1->text(), "");
   vt.click(kSave, kButtonRow);  // no file is there to ask about
   capture();
   vt.key(Key::Enter);
   run();
-  EXPECT_TRUE(captured_shows(1, "File not written!"));
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("SUB")));
 
   program.session.Img_Dir = dir.file("missing");
@@ -471,7 +468,16 @@ TEST_F(FilexxxTest, WriteFailureShowsTheReasonAndLeavesTheFile) {
   capture();
   vt.key(Key::Enter);
   run();
-  EXPECT_TRUE(captured_shows(2, "No such file or directory"));
+  ASSERT_EQ(captured_boxes.size(), 3u);
+  const std::string said[] = {
+      "File not read! " + dir.file("SUB") + ": Is a directory SAVE FILE under this name asks first.",
+      "File not written! " + dir.file("SUB") + ": Is a directory",
+      "File not written! " + dir.file("missing/SUB") + ": No such file or directory",
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(captured_boxes[i].title, "WARNING");
+    EXPECT_TRUE(captured_boxes[i].says(said[i])) << captured_boxes[i].text;
+  }
 }
 
 // A directory or a FIFO under the editor's name: the warning says SAVE FILE cannot replace
@@ -608,18 +614,18 @@ TEST_F(FilexxxTest, StartDirectoryThatIsGoneIsNamedInAWarning) {
   Quillard gone(vt, start);
   std::filesystem::remove(start);
   gone.session.Cur_File = "F.TXT";
-  capture();
+  capture(gone);
   vt.key(Key::Enter);
   gone.show<Filexxx>();
   vt.click(kSave, kButtonRow);
-  capture();
+  capture(gone);
   vt.key(Key::Enter);
   gone.run();
-  ASSERT_EQ(captured.size(), 2u);
+  ASSERT_EQ(captured_boxes.size(), 2u);
   const char* const firsts[] = {"File not read!", "File not written!"};
   for (std::size_t i = 0; i < 2; ++i) {
-    EXPECT_TRUE(captured_shows(i, firsts[i])) << captured[i];
-    EXPECT_TRUE(captured_shows(i, "Start directory " + start + ": No such file or")) << captured[i];
+    EXPECT_TRUE(captured_boxes[i].says(firsts[i] + (" Start directory " + start + ": No such file or directory")))
+        << captured_boxes[i].text;
   }
   EXPECT_FALSE(std::filesystem::exists("/F.TXT"));
   EXPECT_FALSE(std::filesystem::exists(start));

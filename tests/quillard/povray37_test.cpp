@@ -20,6 +20,7 @@
 #include "quillard/trace_command.hpp"
 #include "quillard/trace_runner.hpp"
 #include "support/temp_dir.hpp"
+#include "support/working_directory.hpp"
 
 extern char** environ;
 
@@ -471,7 +472,8 @@ TEST_F(Povray37Live, ASignalledRenderEndsWithTheCancelledStatus) {
     int wake[2];
     ASSERT_EQ(pipe2(wake, O_CLOEXEC), 0);
     os::RunRequest request;
-    request.argv = {"povray", "-i" + dir + "/slow.pov", "-o" + dir + "/out.tga", "-d"};
+    const test::WorkingDirectory in_scene_dir(dir);
+    request.argv = {"povray", "-islow.pov", "-oout.tga", "-d"};
     request.set_env = {{"HOME", temp_.path()}};
     request.stop_fd = wake[0];
     request.stop_signal = [&]() -> std::optional<int> { return signal; };

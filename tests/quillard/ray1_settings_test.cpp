@@ -137,13 +137,13 @@ TEST_F(PanelSettingsTest, WriteCfgNamesAStartDirectoryThatIsGone) {
   gone.show<Ray1>();
   rmdir(start.c_str());
   vt.click(8, 22);
-  capture();
+  capture(gone);
   vt.key(Key::Enter);
   gone.run();
-  ASSERT_EQ(captured.size(), 1u);
-  EXPECT_NE(captured[0].find("File not written!"), std::string::npos) << captured[0];
-  EXPECT_NE(captured[0].find("Start directory " + start + ": No such file or directory"), std::string::npos)
-      << captured[0];
+  ASSERT_EQ(captured_boxes.size(), 1u);
+  const test::SeenBox& box = captured_boxes[0];
+  EXPECT_EQ(box.title, "WARNING");
+  EXPECT_TRUE(box.says("File not written! Start directory " + start + ": No such file or directory")) << box.text;
   EXPECT_FALSE(dir.exists("start"));
 }
 

@@ -277,13 +277,13 @@ TEST_F(TraceTest, AStartDirectoryThatIsGoneIsNamedAndNothingRuns) {
   Ray1& panel = gone.show<Ray1>();
   rmdir(start.c_str());
   vt.then([&] { panel.Tr_Cmd_Click(); });
-  capture();
+  capture(gone);
   vt.key(Key::Enter);
   gone.run();
-  ASSERT_EQ(captured.size(), 1u);
-  EXPECT_NE(captured[0].find("Start directory " + start + ": No such file or directory"), std::string::npos)
-      << captured[0];
-  EXPECT_NE(captured[0].find("Nothing was traced."), std::string::npos) << captured[0];
+  ASSERT_EQ(captured_boxes.size(), 1u);
+  const test::SeenBox& box = captured_boxes[0];
+  EXPECT_TRUE(box.says("Start directory " + start + ": No such file or directory")) << box.text;
+  EXPECT_TRUE(box.says("Nothing was traced.")) << box.text;
   EXPECT_FALSE(dir.exists("log"));
 }
 

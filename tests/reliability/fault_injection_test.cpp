@@ -353,9 +353,13 @@ Outcome run_case(const Case& c, const std::string& work) {
     driver.then_do([&] { c.writer.save(vt); });
     program.run();
 
-    // The differences, then each box: a unit separator, its title, a record separator, its text.
+    // The differences, then each box: a unit separator, its title, and each of its rows after
+    // a record separator.
     std::string out = "ran\n" + test::differences(expected_after(before, c), test::snapshot(work));
-    for (const auto& box : driver.boxes()) out += "\x1f" + box.title + "\x1e" + box.text;
+    for (const auto& box : driver.boxes()) {
+      out += "\x1f" + box.title;
+      for (const auto& row : box.rows) out += "\x1e" + row;
+    }
     return out;
   });
   Outcome outcome;
@@ -373,8 +377,12 @@ Outcome run_case(const Case& c, const std::string& work) {
   for (std::size_t at = boxes; at < run.output.size();) {
     const std::size_t next = std::min(run.output.find('\x1f', at + 1), run.output.size());
     const std::string box = run.output.substr(at + 1, next - at - 1);
-    const std::size_t split = box.find('\x1e');
-    outcome.boxes.push_back({box.substr(0, split), box.substr(split + 1)});
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t sep; (sep = box.find('\x1e', from)) != std::string::npos; from = sep + 1)
+      parts.push_back(box.substr(from, sep - from));
+    parts.push_back(box.substr(from));
+    outcome.boxes.push_back(test::SeenBox::of(parts.front(), {parts.begin() + 1, parts.end()}));
     at = next;
   }
   return outcome;
@@ -385,8 +393,10 @@ class SaveUnderFault : public ::testing::TestWithParam<Case> {};
 TEST_P(SaveUnderFault, LeavesTheOldFileAndSaysWhy) {
   const Case& c = GetParam();
   test::TempDir dir;
-  // The unprivileged user must reach the work directory.
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  if (c.fault.unprivileged) {
+    if (const std::string closed = test::open_to_unprivileged_user(dir.path()); !closed.empty())
+      GTEST_SKIP() << closed;
+  }
   const std::string work = dir.file("work");
   ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
 
@@ -412,8 +422,7 @@ TEST_P(SaveUnderFault, LeavesTheOldFileAndSaysWhy) {
   const test::SeenBox& last = outcome.boxes.back();
   EXPECT_EQ(last.title, "WARNING") << seen;
   EXPECT_EQ(last.text.find("File not written!"), 0u) << seen;
-  EXPECT_NE(last.text.find(reason), std::string::npos) << "the system's reason, " << reason << ", is not shown:\n"
-                                                       << seen;
+  EXPECT_TRUE(last.says(reason)) << "the system's reason, " << reason << ", is not shown:\n" << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWrite, SaveUnderFault, ::testing::ValuesIn(cases()), test_name);

@@ -7,15 +7,9 @@
 
 #include "platform/terminal/virtual_terminal.hpp"
 #include "quillard/ray.hpp"
+#include "support/message_box_text.hpp"
 
 namespace qd::test {
-
-// A message box as the user saw it: its title and its rows of text (buttons included),
-// joined by one blank.
-struct SeenBox {
-  std::string title;
-  std::string text;
-};
 
 // Drives the forms on the virtual terminal like a user who reads each message box: every
 // box that opens is recorded and answered (OK to a question before a file is replaced,
@@ -33,9 +27,8 @@ class FormDriver {
 
  private:
   void step() {
-    const tui::Form* top = program_.active();
-    if (top != nullptr && top->name() == "MessageBox") {
-      boxes_.push_back({top->caption, text_in(top->rect)});
+    if (auto box = open_message_box(program_, vt_)) {
+      boxes_.push_back(std::move(*box));
       const std::string& text = boxes_.back().text;
       const bool question = text.find("Overwrite?") != std::string::npos ||
                             text.find("Replace it with this text?") != std::string::npos;
@@ -49,21 +42,6 @@ class FormDriver {
       return;
     }
     vt_.then([this] { step(); });
-  }
-
-  std::string text_in(const term::Rect& box) const {
-    std::string text;
-    for (int y = box.y + 1; y < box.y + box.height - 1; ++y) {
-      const std::string row =
-          vt_.row(y).substr(static_cast<std::size_t>(box.x + 1), static_cast<std::size_t>(box.width - 2));
-      for (char c : row) {
-        if (c == ' ' && (text.empty() || text.back() == ' ')) continue;
-        text += c;
-      }
-      if (!text.empty() && text.back() != ' ') text += ' ';
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
   }
 
   Quillard& program_;

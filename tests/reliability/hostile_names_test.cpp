@@ -223,7 +223,7 @@ void HostileNamesTest::beyond_ascii_journey() {
   EXPECT_EQ(stored, names);
   ASSERT_EQ(driver.boxes().size(), 1u);
   EXPECT_EQ(driver.boxes()[0].title, "WARNING");
-  EXPECT_NE(driver.boxes()[0].text.find("-i" + names[0]), std::string::npos) << driver.boxes()[0].text;
+  EXPECT_TRUE(driver.boxes()[0].says("-i" + names[0])) << driver.boxes()[0].text;
   EXPECT_FALSE(dir.exists("log"));
   EXPECT_EQ(unprintable, "");
 

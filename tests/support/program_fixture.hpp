@@ -8,6 +8,7 @@
 
 #include "platform/terminal/virtual_terminal.hpp"
 #include "quillard/ray.hpp"
+#include "support/message_box_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qd::test {
@@ -47,11 +48,17 @@ class ProgramTest : public ::testing::Test {
       EXPECT_EQ(got.fg, c.fg) << "at " << c.x << "," << c.y;
     }
   }
-  // Records the screen text when the script reaches this point (e.g. while a box is open).
-  void capture() {
-    vt.then([this] { captured.push_back(vt.text()); });
+  // Records the screen text when the script reaches this point (e.g. while a box is open),
+  // and the message box of `app` then open (an empty one when there is none).
+  void capture(const tui::Application& app) {
+    vt.then([this, &app] {
+      captured.push_back(vt.text());
+      captured_boxes.push_back(open_message_box(app, vt).value_or(SeenBox{}));
+    });
   }
+  void capture() { capture(program); }
   std::vector<std::string> captured;
+  std::vector<SeenBox> captured_boxes;
 };
 
 }  // namespace qd::test

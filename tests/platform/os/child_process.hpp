@@ -1,11 +1,13 @@
 #pragma once
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -64,6 +66,27 @@ inline bool drop_privileges() {
   if (geteuid() != 0) return true;
   return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
          setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+// Opens `dir`, a directory of the test's own, to the user that drop_privileges() switches to,
+// and returns why that user still cannot reach it: a directory above it that is closed to
+// that user (e.g. a $TMPDIR inside a 0700 directory), which is not the test's to open. Empty
+// when the user can reach `dir`, or when the tests do not run as root (nobody to switch to).
+inline std::string open_to_unprivileged_user(const std::string& dir) {
+  if (chmod(dir.c_str(), 0755) != 0) return dir + ": " + std::strerror(errno);
+  if (geteuid() != 0) return "";
+  return run_in_child([&]() -> std::string {
+           if (!drop_privileges()) return "cannot become uid " + std::to_string(kNobody);
+           for (std::size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
+             const std::string above = dir.substr(0, end);
+             if (access(above.c_str(), X_OK) != 0) {
+               return "uid " + std::to_string(kNobody) + " cannot enter " + above + " (" + std::strerror(errno) +
+                      "); set TMPDIR to a directory every user can reach to run this";
+             }
+             if (end == std::string::npos) return "";
+           }
+         })
+      .output;
 }
 
 // Gives `path` to the user that drop_privileges() switches to. False when that failed.

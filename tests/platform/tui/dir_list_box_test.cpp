@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <string_view>
+
 #include "platform/terminal/virtual_terminal.hpp"
 #include "platform/tui/application.hpp"
 #include "support/temp_dir.hpp"
@@ -164,8 +167,24 @@ TEST_F(DirListBoxTest, KeysMoveTheBarAndScrollSixRowsAtATime) {
 
 TEST_F(DirListBoxTest, ATypedLetterMovesTheBarToTheNextDirectorySoNamedAndEnterOpens) {
   const test::TypeAheadClock paused(2 * TypeAhead::kPauseMs);  // each letter after a pause
-  for (const char* name : {"sub", "sub/banana", "sub/apple", "sub/Avocado", "sub/cherry"})
-    mkdir(dir.file(name).c_str(), 0755);
+  // A search goes round the list through the rows above, the directories $TMPDIR lies in.
+  // The names start with letters none of those starts with, whatever $TMPDIR is: `a`, `b`,
+  // `c` and `z` below stand for the first four such letters.
+  std::string letters;
+  for (char c = 'a'; c <= 'z' && letters.size() < 4; ++c) {
+    bool above = false;
+    for (const std::string& part : parts_of(dir.file("sub")))
+      above = above || std::tolower(static_cast<unsigned char>(part[0])) == c;
+    if (!above) letters += c;
+  }
+  ASSERT_EQ(letters.size(), 4u) << "the directories above take nearly every letter: " << dir.path();
+  const auto letter = [&](char stand_in) {
+    const char c = letters[std::string_view("abcz").find(static_cast<char>(std::tolower(stand_in)))];
+    return static_cast<char>(std::isupper(stand_in) ? std::toupper(c) : c);
+  };
+  const auto named = [&](const char* stand_in) { return letter(stand_in[0]) + std::string(stand_in + 1); };
+  mkdir(dir.file("sub").c_str(), 0755);
+  for (const char* name : {"banana", "apple", "Avocado", "cherry"}) mkdir(dir.file("sub/" + named(name)).c_str(), 0755);
   list.set_path(dir.file("sub"));
   const struct {
     char key;
@@ -173,13 +192,13 @@ TEST_F(DirListBoxTest, ATypedLetterMovesTheBarToTheNextDirectorySoNamedAndEnterO
   } steps[] = {{'a', "Avocado"}, {'a', "apple"}, {'A', "Avocado"}, {'c', "cherry"},
                {'c', "cherry"},  {'z', "cherry"}, {'B', "banana"}};
   for (const auto& s : steps) {
-    EXPECT_TRUE(list.on_key(KeyEvent{Key::Char, static_cast<std::uint8_t>(s.key)}));
-    EXPECT_EQ(list.row_path(list.highlight()), dir.file("sub/") + s.highlighted) << s.key;
+    EXPECT_TRUE(list.on_key(KeyEvent{Key::Char, static_cast<std::uint8_t>(letter(s.key))}));
+    EXPECT_EQ(list.row_path(list.highlight()), dir.file("sub/") + named(s.highlighted)) << letter(s.key);
   }
   EXPECT_EQ(list.path(), dir.file("sub")) << "a letter only moves the bar";
   EXPECT_TRUE(form.changes.empty());
   EXPECT_TRUE(list.on_key(KeyEvent{Key::Enter}));
-  EXPECT_EQ(list.path(), dir.file("sub/banana"));
+  EXPECT_EQ(list.path(), dir.file("sub/" + named("banana")));
 }
 
 }  // namespace
