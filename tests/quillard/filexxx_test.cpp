@@ -470,7 +470,7 @@ TEST_F(FilexxxTest, WriteFailureShowsTheReasonAndLeavesTheFile) {
   run();
   ASSERT_EQ(captured_boxes.size(), 3u);
   const std::string said[] = {
-      "File not read! " + dir.file("SUB") + ": Is a directory SAVE FILE under this name asks first.",
+      "File not read! " + dir.file("SUB") + ": Is a directory",
       "File not written! " + dir.file("SUB") + ": Is a directory",
       "File not written! " + dir.file("missing/SUB") + ": No such file or directory",
   };
