@@ -75,6 +75,7 @@ Status replace_file(const std::string& path, std::string_view bytes, const FileO
     return status_from_errno(errno, path);
   }
   remove_leftovers(directory, target.name);
+  remove_leftovers(directory, backup_name(target.name));
   // Other names of the file would keep the old bytes after a rename.
   if (target.existing && target.info.st_nlink > 1) return save_in_place(target, path, bytes, ops, written);
 

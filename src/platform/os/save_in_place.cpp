@@ -14,10 +14,6 @@
 namespace qd::os {
 namespace {
 
-std::string backup_name(std::string_view name) {
-  return std::string(name.substr(0, kMaxNameBytes - 1)).append("~");
-}
-
 int read_whole(int fd, std::string& bytes) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return errno;
@@ -124,6 +120,10 @@ class Backup {
 };
 
 }  // namespace
+
+std::string backup_name(std::string_view name) {
+  return std::string(name.substr(0, kMaxNameBytes - 1)).append("~");
+}
 
 Status save_in_place(const SaveTarget& target, const std::string& path, std::string_view bytes, const FileOps& ops,
                      FileStamp* written) {

@@ -19,6 +19,9 @@ namespace qd::os {
 Status save_in_place(const SaveTarget& target, const std::string& path, std::string_view bytes, const FileOps& ops,
                      FileStamp* written);
 
+// NAME~, the name of the copy of NAME's old bytes beside it.
+std::string backup_name(std::string_view name);
+
 // Removes NAME~ beside the file NAME after a successful save, as its backup is then stale.
 void remove_backup(int directory, std::string_view name);
 

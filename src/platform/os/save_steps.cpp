@@ -88,7 +88,7 @@ int NewFile::give_leftover_name(std::string_view name, const FileOps& ops) {
   if (!leftover_.empty()) return 0;
   for (int attempt = 0; attempt < kLeftoverNameAttempts; ++attempt) {
     std::string candidate = leftover_prefix(name) + ops.temp_suffix();
-    if (linkat(AT_FDCWD, proc_path(fd_.get()).c_str(), directory_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (linkat(AT_FDCWD, proc_path(lock_.get()).c_str(), directory_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       leftover_ = std::move(candidate);
       return 0;
     }
@@ -100,9 +100,12 @@ int NewFile::give_leftover_name(std::string_view name, const FileOps& ops) {
 int NewFile::put_in_place(std::string_view bytes, std::string_view name, const FileOps& ops, struct stat& after) {
   if (const int error = write_all(ops, fd_.get(), bytes)) return error;
   if (const int error = fsync_retrying(ops, fd_.get())) return error;
-  if (const int error = give_leftover_name(name, ops)) return error;
+  // The second descriptor keeps the lock, and a file without a name, after the close; the
+  // name comes last, right before the rename, so that a kill seldom finds it.
   lock_ = UniqueFd(fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!lock_.ok()) return errno;
   if (ops.close(fd_.release()) != 0) return errno;
+  if (const int error = give_leftover_name(name, ops)) return error;
   const std::string target(name);
   if (ops.rename(directory_, leftover_.c_str(), target.c_str()) != 0) return errno;
   renamed_ = true;

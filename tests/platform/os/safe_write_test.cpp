@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +20,9 @@
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -454,8 +460,8 @@ TEST_P(ReplaceFileTest, LeavesTheOldOrTheWholeNewContent) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceFileTest, ::testing::ValuesIn(replace_cases()), test_name);
 
 // A save killed at any step leaves exactly the old or exactly the new content. The new file
-// has no name until its bytes are flushed; only a kill between naming it and the rename
-// leaves it, under its leftover name, and the next save removes it.
+// has no name until right before the rename; only a kill between the two leaves it, under
+// its leftover name, and the next save removes it.
 TEST(ReplaceFileKilled, LeavesTheOldOrTheNewContentAtEveryStep) {
   const auto die = [] { _exit(0); };
   const struct {
@@ -473,7 +479,7 @@ TEST(ReplaceFileKilled, LeavesTheOldOrTheNewContentAtEveryStep) {
        },
        kOld, false},
       {"before the flush", [&](FileOps& ops) { ops.fsync = [&](int) { return die(), 0; }; }, kOld, false},
-      {"before the close", [&](FileOps& ops) { ops.close = [&](int) { return die(), 0; }; }, kOld, true},
+      {"before the close", [&](FileOps& ops) { ops.close = [&](int) { return die(), 0; }; }, kOld, false},
       {"before the rename",
        [&](FileOps& ops) { ops.rename = [&](int, const char*, const char*) { return die(), 0; }; }, kOld, true},
       {"after the rename",
@@ -622,6 +628,83 @@ TEST(ReplaceFileInPlace, KilledLeavesTheOldBytesAsNameTilde) {
   files = snapshot(dir.path());
   EXPECT_EQ(files.count("QUILLARD.CFG~"), 0u);
   EXPECT_EQ(files.at("other.cfg").content, kNew);
+}
+
+// SIGKILL at random moments of saves of a 29 KB scene, which alternate between two texts.
+// By rename: the directory holds the scene, with one text or the other, and at most a
+// leftover new file, which the next save removes. In place (the scene has a second name in
+// another directory): the scene holds a text whole, or else NAME~ holds the text it had.
+TEST(ReplaceFileKilled, AtRandomMomentsLeavesAWholeText) {
+  constexpr int kKills = 40;
+  std::string texts[2];
+  for (int line = 0; texts[0].size() < 29 * 1024; ++line) {
+    texts[0] += "sphere { <" + std::to_string(line) + ", 0, 0>, 1 pigment { rgb 1 } }\r\n";
+    texts[1] += "box { <" + std::to_string(line) + ", 0, 0>, <1, 1, 1> texture { T_Stone1 } }\r\n";
+  }
+  std::mt19937 random(std::random_device{}());
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "by rename");
+    qd::test::TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("scenes").c_str(), 0755), 0);
+    const std::string scene = dir.file("scenes/scene.pov");
+    ASSERT_TRUE(replace_file(scene, texts[0]).ok());
+    if (in_place) {
+      ASSERT_EQ(link(scene.c_str(), dir.file("other.pov").c_str()), 0);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(replace_file(scene, texts[1]).ok());
+    const auto one_save = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    std::uniform_int_distribution<long> moment(0, std::max<long>(2 * one_save.count(), 100));
+    int seen[2] = {0, 0}, leftovers = 0, backups = 0;
+    for (int kill_number = 0; kill_number < kKills; ++kill_number) {
+      int ready[2];
+      ASSERT_EQ(pipe(ready), 0);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(ready[0]);
+        for (int n = 0;; ++n) {
+          if (n == 1) (void)!::write(ready[1], "r", 1);
+          replace_file(scene, texts[n % 2]);
+        }
+      }
+      close(ready[1]);
+      char byte = 0;
+      ASSERT_EQ(read(ready[0], &byte, 1), 1);
+      close(ready[0]);
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      kill(pid, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+      const Snapshot after = snapshot(dir.file("scenes"));
+      const std::string& text = after.at("scene.pov").content;
+      const bool whole = text == texts[0] || text == texts[1];
+      if (whole) ++seen[text == texts[1] ? 1 : 0];
+      for (const auto& [name, entry] : after) {
+        if (name == "scene.pov") continue;
+        if (name == "scene.pov~") {
+          ++backups;
+          EXPECT_TRUE(in_place) << "a copy of the old bytes by rename";
+          EXPECT_TRUE(entry.content == texts[0] || entry.content == texts[1]) << "a copy that is not whole";
+        } else {
+          ++leftovers;
+          EXPECT_TRUE(name.starts_with(".scene.pov.quillard-") || name.starts_with(".scene.pov~.quillard-")) << name;
+        }
+      }
+      if (!whole) {
+        EXPECT_EQ(after.count("scene.pov~"), 1u) << "a cut text and no copy of the old one";
+      }
+    }
+    ASSERT_TRUE(replace_file(scene, texts[0]).ok());
+    EXPECT_EQ(snapshot(dir.file("scenes")).size(), 1u) << "the next save leaves only the scene";
+    std::printf("%s, one save %lld us: %d kills left the first text, %d the second, %d a cut text; "
+                "%d a leftover new file, %d a copy of the old bytes\n",
+                in_place ? "in place" : "by rename", static_cast<long long>(one_save.count()), seen[0], seen[1],
+                kKills - seen[0] - seen[1], leftovers, backups);
+    if (!in_place) {
+      EXPECT_EQ(seen[0] + seen[1], kKills);
+    }
+  }
 }
 
 }  // namespace
