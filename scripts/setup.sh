@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   clang libclang-rt-14-dev
   libncurses-dev ncurses-term
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libvterm-dev
   python3 tmux
   povray povray-includes povray-examples
 )

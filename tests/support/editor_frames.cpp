@@ -37,7 +37,7 @@ Grid editor_frame(const std::vector<std::string>& lines, EditorView v) {
   return g;
 }
 
-bool looks_same(const VtScreen::Cell& a, const VtScreen::Cell& b) {
+bool looks_same(const ShownCell& a, const ShownCell& b) {
   const auto& x = a.attributes;
   const auto& y = b.attributes;
   if (a.ch != b.ch || a.line_drawing != b.line_drawing || x.bg != y.bg || x.reverse != y.reverse ||
@@ -46,7 +46,7 @@ bool looks_same(const VtScreen::Cell& a, const VtScreen::Cell& b) {
   return (a.ch == ' ' && !x.reverse && !x.underline) || (x.fg == y.fg && x.bold == y.bold);
 }
 
-void expect_same_screen(const VtScreen& moved, const VtScreen& whole, const std::string& what) {
+void expect_same_screen(const ScreenModel& moved, const ScreenModel& whole, const std::string& what) {
   int differing = 0;
   for (int y = 0; y < moved.height(); ++y) {
     int first = -1;

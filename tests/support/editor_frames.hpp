@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/terminal/cell.hpp"
-#include "support/vt_screen.hpp"
+#include "support/screen_model.hpp"
 
 namespace qd::test {
 
@@ -22,10 +22,10 @@ term::Grid editor_frame(const std::vector<std::string>& lines, EditorView view);
 
 // Two model cells look the same: a blank shows no text colour unless it is reversed or
 // underlined.
-bool looks_same(const VtScreen::Cell& a, const VtScreen::Cell& b);
+bool looks_same(const ShownCell& a, const ShownCell& b);
 
 // Fails the test, naming `what` and the first rows that differ, unless every cell of the
 // two screens looks the same.
-void expect_same_screen(const VtScreen& moved, const VtScreen& whole, const std::string& what);
+void expect_same_screen(const ScreenModel& moved, const ScreenModel& whole, const std::string& what);
 
 }  // namespace qd::test

@@ -1,27 +1,47 @@
 #include "support/vt_screen.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace qd::test {
 
-VtScreen::VtScreen(int width, int height)
-    : width_(width), height_(height), cells_(static_cast<std::size_t>(width * height)), bottom_(height - 1) {}
-
-VtScreen::Cell VtScreen::blank() const {
-  // Erased and inserted cells take the current background (back colour erase).
-  Cell c;
-  c.attributes.bg = attributes_.bg;
-  return c;
-}
-
-std::string VtScreen::row_text(int y) const {
+std::string ScreenModel::row_text(int y) const {
   std::string text;
-  for (int x = 0; x < width_; ++x) {
-    const Cell& c = at(x, y);
+  for (int x = 0; x < width(); ++x) {
+    const ShownCell c = at(x, y);
     text += c.ch < 128 ? static_cast<char>(c.ch) : '?';
   }
   return text;
+}
+
+VtScreen::VtScreen(int width, int height) : VtScreen(width, height, Behaviour{}) {}
+
+VtScreen::VtScreen(int width, int height, Behaviour behaviour)
+    : width_(width),
+      height_(height),
+      behaviour_(behaviour),
+      cells_(static_cast<std::size_t>(width * height)),
+      bottom_(height - 1) {}
+
+VtScreen::Cell VtScreen::blank() const {
+  // Erased and inserted cells take the current background where the terminal erases in
+  // colour (bce), and the default colours elsewhere.
+  Cell c;
+  if (behaviour_.erase_in_colour) c.attributes.bg = attributes_.bg;
+  return c;
+}
+
+bool VtScreen::shows_control(unsigned char b) const {
+  // In the set SGR 11 and 12 choose, control characters show as glyphs, but for those that
+  // always act: NUL, BS, LF, FF, CR, SO, SI and ESC (the Linux console's list).
+  constexpr std::uint32_t kAlwaysAct = 0x0800F501;
+  return sgr_line_drawing_ && b < 0x20 && (kAlwaysAct >> b & 1) == 0;
+}
+
+void VtScreen::moved() {
+  if (!behaviour_.move_in_looks && (attributes_.bold || attributes_.reverse)) attributes_ = {};
 }
 
 void VtScreen::feed(std::string_view bytes) {
@@ -34,9 +54,11 @@ void VtScreen::feed(std::string_view bytes) {
           if (--utf8_left_ == 0) put(utf8_);
         } else if (b == 0x1B) {
           state_ = State::Escape;
+        } else if (shows_control(b)) {
+          put(b);
         } else if (b < 0x20 || b == 0x7F) {
           control(byte);
-        } else if (b < 0x80) {
+        } else if (b < 0x80 || !behaviour_.utf8) {
           put(b);
         } else if ((b & 0xE0) == 0xC0) {
           utf8_ = b & 0x1F, utf8_left_ = 1;
@@ -83,18 +105,24 @@ void VtScreen::put(char32_t ch) {
   }
   Cell& c = cell(x_, y_);
   c.ch = ch;
-  c.line_drawing = ch < 128 && (shifted_out_ ? g1_line_drawing_ : g0_line_drawing_);
+  c.line_drawing = sgr_line_drawing_ || (ch < 128 && (shifted_out_ ? g1_line_drawing_ : g0_line_drawing_));
   c.attributes = attributes_;
   last_ = ch;
-  if (x_ == width_ - 1) wrap_pending_ = true;
-  else ++x_;
+  if (x_ < width_ - 1) {
+    ++x_;
+  } else if (behaviour_.auto_margin && behaviour_.wrap_glitch) {
+    wrap_pending_ = true;
+  } else if (behaviour_.auto_margin) {
+    x_ = 0;  // at once: on the bottom row of the region, the region scrolls
+    line_feed();
+  }
 }
 
 void VtScreen::control(char c) {
   switch (c) {
-    case '\r': x_ = 0, wrap_pending_ = false; break;
-    case '\n': line_feed(); wrap_pending_ = false; break;
-    case '\b': if (x_ > 0) --x_; wrap_pending_ = false; break;
+    case '\r': x_ = 0, wrap_pending_ = false, moved(); break;
+    case '\n': line_feed(); wrap_pending_ = false, moved(); break;
+    case '\b': if (x_ > 0) --x_; wrap_pending_ = false, moved(); break;
     case '\t': x_ = std::min(width_ - 1, (x_ / 8 + 1) * 8); break;
     case 0x0E: shifted_out_ = true; break;
     case 0x0F: shifted_out_ = false; break;
@@ -109,9 +137,9 @@ void VtScreen::escape(char c) {
       x_ = saved_.x, y_ = saved_.y, attributes_ = saved_.attributes, g0_line_drawing_ = saved_.g0;
       wrap_pending_ = false;
       break;
-    case 'D': line_feed(); break;
-    case 'E': x_ = 0, line_feed(); break;
-    case 'M': reverse_index(); break;
+    case 'D': line_feed(), moved(); break;
+    case 'E': x_ = 0, line_feed(), moved(); break;
+    case 'M': reverse_index(), moved(); break;
     default: break;  // keypad modes and the like change nothing on the screen
   }
 }
@@ -164,6 +192,7 @@ void VtScreen::csi(char final, const std::string& raw) {
   const auto arg = [&](std::size_t i, int fallback) { return i < p.size() && p[i] != 0 ? p[i] : fallback; };
   const int n = arg(0, 1);
   if (final != 'm') wrap_pending_ = false;
+  if (std::string_view("HfABCDGd").find(final) != std::string_view::npos) moved();
   switch (final) {
     case 'H': case 'f': y_ = std::clamp(arg(0, 1) - 1, 0, height_ - 1), x_ = std::clamp(arg(1, 1) - 1, 0, width_ - 1); break;
     case 'A': y_ = std::max(0, y_ - n); break;
@@ -188,10 +217,13 @@ void VtScreen::csi(char final, const std::string& raw) {
     }
     case 'X': erase(x_, y_, std::min(width_ - 1, x_ + n - 1), y_); break;
     case '@':
+      // Outside the scroll region, inserting and deleting characters do nothing (xterm).
+      if (y_ < top_ || y_ > bottom_) break;
       for (int x = width_ - 1; x >= x_ + n; --x) cell(x, y_) = at(x - n, y_);
       for (int x = x_; x < std::min(width_, x_ + n); ++x) cell(x, y_) = blank();
       break;
     case 'P':
+      if (y_ < top_ || y_ > bottom_) break;
       for (int x = x_; x + n < width_; ++x) cell(x, y_) = at(x + n, y_);
       for (int x = std::max(x_, width_ - n); x < width_; ++x) cell(x, y_) = blank();
       break;
@@ -212,6 +244,7 @@ void VtScreen::csi(char final, const std::string& raw) {
 void VtScreen::sgr(const std::vector<int>& p) {
   for (std::size_t i = 0; i < p.size(); ++i) {
     const int v = p[i];
+    if (behaviour_.sgr_line_set && v >= 10 && v <= 12) sgr_line_drawing_ = v != 10;
     if (v == 0) attributes_ = {};
     else if (v == 1) attributes_.bold = true;
     else if (v == 4) attributes_.underline = true;

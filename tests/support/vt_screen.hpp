@@ -4,37 +4,41 @@
 #include <string_view>
 #include <vector>
 
+#include "support/screen_model.hpp"
+
 namespace qd::test {
 
 // A model of a VT100/xterm screen, enough to replay what a curses program writes: cursor
 // moves, scroll regions, insert/delete of characters and lines, erasing, SGR attributes,
-// the DEC line-drawing set, UTF-8 text. Cells compare by character, character set and
-// attributes, so two outputs that leave the same screen compare equal.
-class VtScreen {
+// the DEC line-drawing set, UTF-8 text. It behaves as the terminal it stands for where
+// terminals differ (Behaviour), and where a terminal's behaviour is left open it takes the
+// least forgiving choice. Cells compare by character, character set and attributes, so two
+// outputs that leave the same screen compare equal.
+class VtScreen : public ScreenModel {
  public:
-  VtScreen(int width, int height);
-  void feed(std::string_view bytes);
+  // Where terminals differ, as their terminfo entries say; the default is xterm's.
+  struct Behaviour {
+    bool auto_margin = true;      // am: writing the last column wraps ...
+    bool wrap_glitch = true;      // xenl: ... only when the next character comes
+    bool erase_in_colour = true;  // bce: erased cells take the background colour
+    // msgr: moving keeps bold and reverse. Without it, a move in bold or reverse ends
+    // every attribute (terminals differ here; this is the harshest).
+    bool move_in_looks = true;
+    // SGR 10 leaves and SGR 11 and 12 enter the line-drawing set (the SCO and ANSI.SYS
+    // consoles), as well as the DEC designations.
+    bool sgr_line_set = false;
+    bool utf8 = true;  // bytes are UTF-8; otherwise each byte is one character
+  };
 
-  struct Attributes {
-    int fg = -1;  // -1: the terminal's default
-    int bg = -1;
-    bool bold = false;
-    bool reverse = false;
-    bool underline = false;
-    bool blink = false;
-    bool operator==(const Attributes&) const = default;
-  };
-  struct Cell {
-    char32_t ch = ' ';
-    bool line_drawing = false;
-    Attributes attributes;
-    bool operator==(const Cell&) const = default;
-  };
-  const Cell& at(int x, int y) const { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
-  // Row `y` as text, line-drawing characters as their ASCII letters.
-  std::string row_text(int y) const;
-  int width() const { return width_; }
-  int height() const { return height_; }
+  using Attributes = ShownAttributes;
+  using Cell = ShownCell;
+
+  VtScreen(int width, int height);
+  VtScreen(int width, int height, Behaviour behaviour);
+  void feed(std::string_view bytes) override;
+  Cell at(int x, int y) const override { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
 
  private:
   Cell& cell(int x, int y) { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
@@ -45,6 +49,8 @@ class VtScreen {
   void csi(char final, const std::string& params);
   void sgr(const std::vector<int>& p);
   void line_feed();
+  void moved();  // the cursor was moved by a control or a sequence
+  bool shows_control(unsigned char b) const;
   void reverse_index();
   void scroll_up(int top, int bottom, int n);
   void scroll_down(int top, int bottom, int n);
@@ -52,6 +58,7 @@ class VtScreen {
 
   int width_;
   int height_;
+  Behaviour behaviour_;
   std::vector<Cell> cells_;
   int x_ = 0;
   int y_ = 0;
@@ -62,6 +69,7 @@ class VtScreen {
   bool g0_line_drawing_ = false;
   bool g1_line_drawing_ = false;
   bool shifted_out_ = false;
+  bool sgr_line_drawing_ = false;
   char32_t last_ = ' ';
   struct Saved {
     int x = 0, y = 0;

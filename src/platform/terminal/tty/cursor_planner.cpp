@@ -78,7 +78,7 @@ bool CursorPlanner::column_move(int from, int to, bool pending, std::string& s) 
   }
   if (!pending && to > from && !right_.empty()) {
     candidate.clear();
-    append_expanded(candidate, right_, to - from);
+    append_counted(candidate, right_, to - from);
     keep();
   }
   if (!pending && to < from) {
@@ -90,7 +90,7 @@ bool CursorPlanner::column_move(int from, int to, bool pending, std::string& s) 
     }
     if (!left_.empty()) {
       candidate.clear();
-      append_expanded(candidate, left_, n);
+      append_counted(candidate, left_, n);
       keep();
     }
   }

@@ -1,7 +1,9 @@
 #include "platform/terminal/tty/look_encoder.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace qd::term {
 namespace {
@@ -37,6 +39,26 @@ void append_merged(std::string& out, std::initializer_list<std::string_view> pie
   }
 }
 
+// The parameters of the SGR sequences (ESC [ ... m) in a string; an empty list counts as 0.
+std::vector<int> sgr_parameters(std::string_view text) {
+  std::vector<int> parameters;
+  for (std::size_t i = text.find("\x1b["); i != std::string_view::npos; i = text.find("\x1b[", i + 1)) {
+    std::size_t j = i + 2;
+    while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
+    if (j == text.size() || text[j] != 'm') continue;
+    int value = 0;
+    for (std::size_t k = i + 2; k <= j; ++k) {
+      if (k == j || text[k] == ';') {
+        parameters.push_back(value);
+        value = 0;
+      } else {
+        value = value * 10 + (text[k] - '0');
+      }
+    }
+  }
+  return parameters;
+}
+
 }  // namespace
 
 LookEncoder::LookEncoder(const TerminalCapabilities& caps)
@@ -61,8 +83,21 @@ LookEncoder::LookEncoder(const TerminalCapabilities& caps)
 }
 
 LookEncoder::AfterNormal LookEncoder::line_set_after_normal(const TerminalCapabilities& caps) {
-  if (!caps.line_set_off.empty() && caps.normal.find(caps.line_set_off) != std::string::npos) {
-    return AfterNormal::Leaves;
+  const std::string& normal = caps.normal;
+  const std::string& off = caps.line_set_off;
+  if (!off.empty() && normal.find(off) != std::string::npos) return AfterNormal::Leaves;
+  const std::vector<int> normal_sgr = sgr_parameters(normal);
+  const std::vector<int> off_sgr = sgr_parameters(off);
+  const std::vector<int> on_sgr = sgr_parameters(caps.line_set_on);
+  const auto in_normal = [&](int p) { return std::find(normal_sgr.begin(), normal_sgr.end(), p) != normal_sgr.end(); };
+  if (!off_sgr.empty() && std::all_of(off_sgr.begin(), off_sgr.end(), in_normal)) return AfterNormal::Leaves;
+  // SO, SI and the designations of G0 and G1 change the character set, and so do the SGR
+  // parameters of smacs and rmacs where the terminal chooses its sets by SGR.
+  const bool designates = normal.find_first_of("\x0e\x0f") != std::string::npos ||
+                          normal.find("\x1b(") != std::string::npos || normal.find("\x1b)") != std::string::npos;
+  if (designates || std::any_of(off_sgr.begin(), off_sgr.end(), in_normal) ||
+      std::any_of(on_sgr.begin(), on_sgr.end(), in_normal)) {
+    return AfterNormal::Unknown;
   }
   return AfterNormal::Keeps;
 }
@@ -108,6 +143,7 @@ void LookEncoder::to_normal(std::string& out) {
 
 void LookEncoder::normal_done() {
   if (line_set_after_normal_ == AfterNormal::Leaves) line_set_ = 0;
+  if (line_set_after_normal_ == AfterNormal::Unknown) line_set_ = -1;
 }
 
 void LookEncoder::set_line_set(bool on, std::string& out) {

@@ -53,8 +53,10 @@ class LookEncoder {
     bool erasable = false;
   };
   static std::size_t index(int look) { return static_cast<std::size_t>(look); }
-  // What sgr0 does to the line-drawing set, read from the strings.
-  enum class AfterNormal { Leaves, Keeps };
+  // What sgr0 does to the line-drawing set, read from the strings: it leaves it where it
+  // holds rmacs (or rmacs's SGR parameters), keeps it where it touches no character set,
+  // and may do either otherwise (the set is then unknown after sgr0).
+  enum class AfterNormal { Leaves, Keeps, Unknown };
   static AfterNormal line_set_after_normal(const TerminalCapabilities& caps);
   void normal_done();
 

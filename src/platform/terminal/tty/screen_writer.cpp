@@ -32,10 +32,6 @@ ScreenWriter::ScreenWriter(TerminalCapabilities capabilities, bool utf8)
                       !(caps_.delete_rows.empty() && caps_.delete_row.empty());
   can_shift_cells_ = !(caps_.insert_chars.empty() && caps_.insert_char.empty()) &&
                      !(caps_.delete_chars.empty() && caps_.delete_char.empty());
-  // Where a write in the last column of the region's bottom row cannot scroll it (xenl) and
-  // a crash can reset it without knowing the screen's height, the region stays set between
-  // scrolls: the next scroll of the same rows needs no sequences to set it.
-  keep_region_ = can_scroll_region_ && caps_.wrap_glitch && caps_.scroll_region == kAnsiScrollRegion;
 }
 
 void ScreenWriter::forget() {
@@ -57,7 +53,7 @@ void ScreenWriter::enter(std::string& out) {
 void ScreenWriter::leave(std::string& out) {
   looks_.to_normal(out);
   if (!glyphs_.utf8() && looks_.line_set() != 0) out += caps_.line_set_off;
-  // The region may have been kept through a resize: the ANSI reset needs no height.
+  // The region is unknown after a resize or a hand-over: the ANSI reset needs no height.
   if (can_scroll_region_ && (region_top_ != 0 || region_bottom_ != height_ - 1)) {
     if (caps_.scroll_region == kAnsiScrollRegion) {
       out += "\x1b[r";
@@ -93,7 +89,11 @@ void ScreenWriter::clear_screen(int width, int height, std::string& out) {
 void ScreenWriter::reset_region(std::string& out) {
   if (can_scroll_region_) {
     if (region_top_ == 0 && region_bottom_ == height_ - 1) return;
-    append_expanded(out, caps_.scroll_region, 0, height_ - 1);
+    if (caps_.scroll_region == kAnsiScrollRegion) {
+      out += "\x1b[r";  // the whole screen, by ECMA-48's defaults
+    } else {
+      append_expanded(out, caps_.scroll_region, 0, height_ - 1);
+    }
     cursor_ = {};  // setting the region moves the cursor
   }
   region_top_ = 0;
@@ -164,12 +164,15 @@ void ScreenWriter::apply_scroll(const Grid& wanted, const RowScroll& scroll, std
   if (can_scroll_region_ && caps_.erase_in_colour && wanted.width() == width_) {
     blank_look = blank_rows_look(wanted, scroll, looks_);
   }
-  if (blank_look) {
-    looks_.set(*blank_look, out);
-    blank = looks_.blank(*blank_look);
-  } else {
-    looks_.to_normal(out);
-  }
+  // The look goes after the cursor's move: without msgr the move may have to end it.
+  const auto set_blank_look = [&] {
+    if (blank_look) {
+      looks_.set(*blank_look, out);
+      blank = looks_.blank(*blank_look);
+    } else {
+      looks_.to_normal(out);
+    }
+  };
   if (can_scroll_region_) {
     if (region_top_ != top || region_bottom_ != bottom) {
       append_expanded(out, caps_.scroll_region, top, bottom);
@@ -180,23 +183,27 @@ void ScreenWriter::apply_scroll(const Grid& wanted, const RowScroll& scroll, std
     // The scroll works from any column of the region's edge row.
     const int edge = by > 0 ? bottom : top;
     move_to(edge, cursor_.y == edge && cursor_.x >= 0 && !cursor_.wrap_pending ? cursor_.x : 0, out);
+    set_blank_look();
     if (by > 0) {
-      append_repeated(caps_.scroll_up, caps_.scroll_up_one, n, out);
+      append_counted(out, caps_.scroll_up, caps_.scroll_up_one, n);
     } else {
-      append_repeated(caps_.scroll_down, caps_.scroll_down_one, n, out);
+      append_counted(out, caps_.scroll_down, caps_.scroll_down_one, n);
     }
-    if (!keep_region_) reset_region(out);
+    // No region outlives the scroll that set it: a program stopped or killed before its
+    // next frame leaves the shell the whole screen to scroll.
+    reset_region(out);
   } else {
+    set_blank_look();
     // Deleting lines pulls up every row below; inserting them again at the bottom of the
     // moved rows puts those below back.
     const auto remove = [&](int y) {
       move_to(y, 0, out);
-      append_repeated(caps_.delete_rows, caps_.delete_row, n, out);
+      append_counted(out, caps_.delete_rows, caps_.delete_row, n);
       cursor_ = {};
     };
     const auto insert = [&](int y) {
       move_to(y, 0, out);
-      append_repeated(caps_.insert_rows, caps_.insert_row, n, out);
+      append_counted(out, caps_.insert_rows, caps_.insert_row, n);
       cursor_ = {};
     };
     if (by > 0) {
@@ -243,11 +250,11 @@ void ScreenWriter::emit_cell_shift(int y, const CellShift& s, std::string& out) 
   const bool keep_rest = s.last + 1 < width_;
   const auto remove = [&](int x) {
     move_to(y, x, out);
-    append_repeated(caps_.delete_chars, caps_.delete_char, count, out);
+    append_counted(out, caps_.delete_chars, caps_.delete_char, count);
   };
   const auto insert = [&](int x) {
     move_to(y, x, out);
-    append_repeated(caps_.insert_chars, caps_.insert_char, count, out);
+    append_counted(out, caps_.insert_chars, caps_.insert_char, count);
   };
   if (s.by < 0) {
     remove(s.first);
@@ -340,7 +347,7 @@ void ScreenWriter::write_corner(const Grid& wanted, int y, std::string& out) {
   glyphs_.append(corner, looks_, out);
   cursor_.x = x + 1;
   move_to(y, x, out);
-  append_repeated(caps_.insert_chars, caps_.insert_char, 1, out);
+  append_counted(out, caps_.insert_chars, caps_.insert_char, 1);
   write_cell(before, x, y, out);
   shown_.at(x + 1, y) = corner;
 }
@@ -367,15 +374,6 @@ void ScreenWriter::take_move(const std::string& move, int y, int x, std::string&
   if (!looks_.survives_moves()) looks_.to_normal(out);
   out += move;
   cursor_ = {.y = y, .x = x};
-}
-
-void ScreenWriter::append_repeated(const std::string& with_count, const std::string& single, int count,
-                                   std::string& out) {
-  if (!with_count.empty() && (count > 1 || single.empty())) {
-    append_expanded(out, with_count, count);
-  } else {
-    for (int i = 0; i < count; ++i) out += single;
-  }
 }
 
 }  // namespace qd::term

@@ -67,7 +67,6 @@ class ScreenWriter {
   const std::string& plan_move(int y, int x);
   void set_cursor_visible(bool visible, std::string& out);
   void reset_region(std::string& out);
-  void append_repeated(const std::string& with_count, const std::string& single, int count, std::string& out);
   bool down_is_safe() const;
 
   TerminalCapabilities caps_;
@@ -78,7 +77,6 @@ class ScreenWriter {
   bool can_scroll_region_ = false;
   bool can_scroll_lines_ = false;
   bool can_shift_cells_ = false;
-  bool keep_region_ = false;  // a scroll region may stay set between updates
 
   int width_ = 0;  // of the terminal
   int height_ = 0;

@@ -129,4 +129,21 @@ void append_expanded(std::string& out, const std::string& capability, int first,
   if (expanded != nullptr) out += without_padding(expanded);
 }
 
+void append_counted(std::string& out, const std::string& capability, int count) {
+  const std::size_t start = out.size();
+  append_expanded(out, capability, count);
+  const std::string_view added = std::string_view(out).substr(start);
+  if (count == 1 && added.size() == 4 && added.substr(0, 3) == "\x1b[1" && added[3] >= '@' && added[3] <= '~') {
+    out.erase(start + 2, 1);
+  }
+}
+
+void append_counted(std::string& out, const std::string& capability, const std::string& single, int count) {
+  if (!capability.empty() && (count > 1 || single.empty())) {
+    append_counted(out, capability, count);
+  } else {
+    for (int i = 0; i < count; ++i) out += single;
+  }
+}
+
 }  // namespace qd::term

@@ -65,4 +65,12 @@ std::optional<TerminalCapabilities> load_capabilities(const char* term, std::str
 // common ANSI forms are filled in directly.
 void append_expanded(std::string& out, const std::string& capability, int first, int second = 0);
 
+// A capability taking a count (ich, dch, il, dl, indn, rin, cuf, cub) filled in with
+// `count`; a count of 1 in an ANSI form is left out, as ECMA-48 defaults it to 1
+// ("\e[@", not "\e[1@").
+void append_counted(std::string& out, const std::string& capability, int count);
+// The same, by the single form (ich1, dch1, il1, ...) where the count is 1 and the terminal
+// has one, or repeated where it lacks the counted form.
+void append_counted(std::string& out, const std::string& capability, const std::string& single, int count);
+
 }  // namespace qd::term

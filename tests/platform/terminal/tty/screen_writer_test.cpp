@@ -1,17 +1,22 @@
-// The writer's bytes replayed on a model screen: whatever it moves (rows scrolled, cells
-// shifted, blanks erased), each update must leave the screen as drawing the frame whole does,
-// for every kind of terminal, and leaving must give the terminal back whole.
+// The writer's bytes replayed on the tests' model screen and on libvterm: whatever it moves
+// (rows scrolled, cells shifted, blanks erased), each update must leave the screen as drawing
+// the frame whole does and in the colours the frame asks for, for every kind of terminal, and
+// leaving must give the terminal back whole.
 #include "platform/terminal/tty/screen_writer.hpp"
 
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/terminal/cp437.hpp"
+#include "platform/terminal/terminal_style.hpp"
 #include "support/editor_frames.hpp"
 #include "support/vt_screen.hpp"
+#include "support/vterm_screen.hpp"
 
 namespace qd::term {
 namespace {
@@ -37,20 +42,107 @@ struct Terminal {
   bool utf8;
   int width = 80;
   int height = 25;
+  std::string name() const {
+    return std::string(term) + (utf8 ? " UTF-8 " : " ") + std::to_string(width) + "x" + std::to_string(height);
+  }
 };
 
-// The model screen after the writer showed each frame in turn.
-test::VtScreen shown_after(const Terminal& t, const std::vector<Grid>& frames) {
+// The terminals the writer must draw right on. xterm-256color has everything; xterm and
+// rxvt-unicode are its relatives; screen and tmux-256color do not erase in colour; linux and
+// putty shift the line-drawing set in and out; vt100 has no colour, no insert or delete, but
+// a scroll region; vt220 no colour but insert and delete; ansi wraps as soon as the last
+// column is written (no xenl), has no scroll region and picks the line-drawing set by SGR,
+// which its sgr0 also leaves; scoansi-new erases in colour but cannot move in bold
+// (no msgr). A terminal bigger than the grid keeps its other cells blank.
+const Terminal kTerminals[] = {
+    {"xterm-256color", true}, {"xterm-256color", false}, {"xterm", true},          {"rxvt-unicode", true},
+    {"screen", false},        {"tmux-256color", true},   {"linux", false},         {"putty", false},
+    {"vt100", true},          {"vt100", false},          {"vt220", false},         {"ansi", true},
+    {"ansi", false},          {"scoansi-new", false},    {"xterm-256color", true, 100, 30},
+};
+
+// The tests' model screen, behaving as the terminal's entry says.
+test::VtScreen model_of(const Terminal& t) {
+  const TerminalCapabilities& c = capabilities(t.term);
+  const bool sgr_line_set = c.line_set_on.starts_with("\x1b[1") && c.line_set_on.ends_with("m");
+  return test::VtScreen(t.width, t.height,
+                        {.auto_margin = c.auto_margin,
+                         .wrap_glitch = c.wrap_glitch,
+                         .erase_in_colour = c.erase_in_colour,
+                         .move_in_looks = c.move_in_looks,
+                         .sgr_line_set = sgr_line_set,
+                         .utf8 = t.utf8});
+}
+
+// libvterm stands for the terminals that wrap as xterm does and draw lines with the DEC set.
+bool vterm_stands_for(const Terminal& t) {
+  const TerminalCapabilities& c = capabilities(t.term);
+  return c.auto_margin && c.wrap_glitch && !c.line_set_on.starts_with("\x1b[1");
+}
+
+// Each oracle replays the bytes on a screen of its own.
+enum class Oracle { Model, Libvterm };
+std::unique_ptr<test::ScreenModel> screen_for(const Terminal& t, Oracle oracle) {
+  if (oracle == Oracle::Model) return std::make_unique<test::VtScreen>(model_of(t));
+  return std::make_unique<test::VtermScreen>(t.width, t.height, t.utf8);
+}
+std::vector<Oracle> oracles_for(const Terminal& t) {
+  if (vterm_stands_for(t)) return {Oracle::Model, Oracle::Libvterm};
+  return {Oracle::Model};
+}
+const char* name_of(Oracle oracle) { return oracle == Oracle::Model ? "model" : "libvterm"; }
+
+// The screen after the writer showed each frame in turn.
+std::unique_ptr<test::ScreenModel> shown_after(const Terminal& t, const std::vector<Grid>& frames,
+                                               Oracle oracle = Oracle::Model) {
   ScreenWriter writer(capabilities(t.term), t.utf8);
   std::string out;
   writer.enter(out);
   for (const Grid& frame : frames) writer.update(frame, Point{12, 9}, t.width, t.height, out);
-  test::VtScreen screen(t.width, t.height);
-  screen.feed(out);
+  auto screen = screen_for(t, oracle);
+  screen->feed(out);
   return screen;
 }
 
-TEST(ScreenWriter, EveryUpdateEndsAsAFullRedraw) {
+// Every cell of `frame` shows in the colours the colour policy gives it (and, under UTF-8,
+// as its own character): a fault that a full redraw shares still shows here.
+void expect_shows(const test::ScreenModel& screen, const Grid& frame, const Terminal& t, const std::string& what) {
+  int wrong = 0;
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int x = 0; x < frame.width(); ++x) {
+      const Cell& cell = frame.at(x, y);
+      const test::ShownCell shown = screen.at(x, y);
+      const TerminalStyle style = terminal_style(cell.fg, cell.bg, capabilities(t.term).colours);
+      test::ShownCell wanted = shown;
+      wanted.attributes = {.fg = style.fg, .bg = style.bg, .bold = style.bold, .reverse = style.reverse};
+      if (t.utf8) {
+        wanted.ch = cell.character != 0 ? cell.character : cp437_glyph(cell.byte).unicode;
+        wanted.line_drawing = false;
+      }
+      if (!test::looks_same(shown, wanted) && ++wrong <= 3) {
+        ADD_FAILURE() << what << ": cell " << x << "," << y << " shows U+" << std::hex << static_cast<int>(shown.ch)
+                      << std::dec << " fg " << shown.attributes.fg << " bg " << shown.attributes.bg << " bold "
+                      << shown.attributes.bold << " reverse " << shown.attributes.reverse << "; wanted fg "
+                      << style.fg << " bg " << style.bg << " bold " << style.bold << " reverse " << style.reverse;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << what;
+}
+
+// The editor's frame in other colours: bright text on blue, bold where there are only eight
+// colours.
+Grid bright_on_blue(Grid g) {
+  for (int y = 0; y < g.height(); ++y) {
+    for (int x = 0; x < g.width(); ++x) {
+      Cell& c = g.at(x, y);
+      if (c.bg == 3) c.fg = 15, c.bg = 1;
+    }
+  }
+  return g;
+}
+
+TEST(ScreenWriter, EveryUpdateShowsTheFrameAsAFullRedrawDoes) {
   const std::vector<std::string> lines = test::editor_sample_lines();
   std::vector<std::string> typed = lines, deleted = lines;
   typed[2].insert(4, "x");
@@ -58,6 +150,8 @@ TEST(ScreenWriter, EveryUpdateEndsAsAFullRedraw) {
   const Grid start = editor_frame(lines, {0, 0, 1});
   Grid notice = start;
   for (int x = 20; x < 60; ++x) notice.at(x, 12) = Cell{'!', 15, 4};
+  Grid corner = start;
+  corner.at(79, 24) = Cell{'Z', 14, 1};
   struct Case {
     const char* what;
     std::vector<Grid> frames;
@@ -75,21 +169,20 @@ TEST(ScreenWriter, EveryUpdateEndsAsAFullRedraw) {
        {start, editor_frame(lines, {1, 0, 1}), editor_frame(lines, {2, 0, 2}), editor_frame(lines, {3, 0, 2}),
         editor_frame(lines, {4, 0, 3}), editor_frame(lines, {5, 0, 3}), editor_frame(lines, {4, 0, 3}),
         editor_frame(lines, {3, 0, 2})}},
+      {"bright text scrolled up and down",
+       {bright_on_blue(start), bright_on_blue(editor_frame(lines, {1, 0, 2})),
+        bright_on_blue(editor_frame(lines, {3, 0, 2})), bright_on_blue(editor_frame(lines, {2, 0, 2}))}},
       {"a box drawn over the text and taken away", {start, notice, start}},
+      {"the bottom right cell", {start, corner}},
   };
-  // xterm has everything; vt100 no colour, no insert or delete, but a scroll region; ansi no
-  // scroll region and no wrap glitch (the bottom right cell); linux and screen shift the line
-  // drawing set in and out. A terminal bigger than the grid keeps its other cells blank.
-  const Terminal terminals[] = {
-      {"xterm-256color", true}, {"xterm-256color", false}, {"xterm", true},   {"vt100", true},
-      {"vt100", false},         {"ansi", true},            {"linux", false}, {"screen", false},
-      {"xterm-256color", true, 100, 30},
-  };
-  for (const Terminal& t : terminals) {
-    for (const Case& c : cases) {
-      const std::string what = std::string(t.term) + (t.utf8 ? " UTF-8 " : " ") + std::to_string(t.width) + "x" +
-                               std::to_string(t.height) + ", " + c.what;
-      test::expect_same_screen(shown_after(t, c.frames), shown_after(t, {c.frames.back()}), what);
+  for (const Terminal& t : kTerminals) {
+    for (const Oracle oracle : oracles_for(t)) {
+      for (const Case& c : cases) {
+        const std::string what = t.name() + " on the " + name_of(oracle) + ", " + c.what;
+        const auto moved = shown_after(t, c.frames, oracle);
+        test::expect_same_screen(*moved, *shown_after(t, {c.frames.back()}, oracle), what);
+        expect_shows(*moved, c.frames.back(), t, what);
+      }
     }
   }
 }
@@ -109,7 +202,7 @@ Grid changed(Grid g, std::mt19937& random) {
   switch (pick(0, 3)) {
     case 0: {  // a box
       const int x0 = pick(0, 79), y0 = pick(0, 24), x1 = pick(x0, 79), y1 = pick(y0, 24);
-      const Cell fill = pick(0, 1) == 0 ? Cell{' ', 0, static_cast<Colour>(pick(0, 15))} : any_cell();
+      const Cell fill = pick(0, 1) == 0 ? Cell{' ', static_cast<Colour>(pick(0, 15)), static_cast<Colour>(pick(0, 15))} : any_cell();
       for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) g.at(x, y) = fill;
       break;
@@ -140,25 +233,24 @@ Grid changed(Grid g, std::mt19937& random) {
   return g;
 }
 
-TEST(ScreenWriter, RandomChangesEndAsAFullRedraw) {
-  const Terminal terminals[] = {
-      {"xterm-256color", true}, {"xterm", true}, {"vt100", false}, {"ansi", true}, {"linux", false},
-      {"xterm-256color", true, 90, 27},
-  };
-  for (const Terminal& t : terminals) {
-    std::mt19937 random(7);
-    ScreenWriter writer(capabilities(t.term), t.utf8);
-    test::VtScreen screen(t.width, t.height);
-    std::string out;
-    writer.enter(out);
-    Grid frame = test::editor_frame(test::editor_sample_lines(), {0, 0, 1});
-    for (int step = 0; step < 150 && !::testing::Test::HasFailure(); ++step) {
-      frame = changed(frame, random);
-      writer.update(frame, Point{step % 80, step % 25}, t.width, t.height, out);
-      screen.feed(out);
-      out.clear();
-      test::expect_same_screen(screen, shown_after(t, {frame}),
-                               std::string(t.term) + (t.utf8 ? " UTF-8" : "") + ", step " + std::to_string(step));
+TEST(ScreenWriter, RandomChangesShowTheFrameAsAFullRedrawDoes) {
+  for (const Terminal& t : kTerminals) {
+    for (const Oracle oracle : oracles_for(t)) {
+      std::mt19937 random(7);
+      ScreenWriter writer(capabilities(t.term), t.utf8);
+      const auto screen = screen_for(t, oracle);
+      std::string out;
+      writer.enter(out);
+      Grid frame = test::editor_frame(test::editor_sample_lines(), {0, 0, 1});
+      for (int step = 0; step < 150 && !::testing::Test::HasFailure(); ++step) {
+        frame = changed(frame, random);
+        writer.update(frame, Point{step % 80, step % 25}, t.width, t.height, out);
+        screen->feed(out);
+        out.clear();
+        const std::string what = t.name() + " on the " + name_of(oracle) + ", step " + std::to_string(step);
+        test::expect_same_screen(*screen, *shown_after(t, {frame}, oracle), what);
+        expect_shows(*screen, frame, t, what);
+      }
     }
   }
 }
@@ -168,11 +260,35 @@ TEST(ScreenWriter, TheBottomRightCellIsShownWithoutScrollingTheScreen) {
   frame.at(0, 0) = Cell{'A', 0, 7};
   frame.at(78, 24) = Cell{'Y', 0, 7};
   frame.at(79, 24) = Cell{'Z', 0, 7};
-  for (const char* term : {"ansi", "xterm-256color"}) {
-    const test::VtScreen screen = shown_after({term, true}, {frame});
-    EXPECT_EQ(screen.at(0, 0).ch, U'A') << term;
-    EXPECT_EQ(screen.at(78, 24).ch, U'Y') << term;
-    EXPECT_EQ(screen.at(79, 24).ch, U'Z') << term;
+  for (const Terminal& t : kTerminals) {
+    if (t.width != frame.width()) continue;
+    for (const Oracle oracle : oracles_for(t)) {
+      const auto screen = shown_after(t, {frame}, oracle);
+      const std::string what = t.name() + " on the " + name_of(oracle);
+      EXPECT_EQ(screen->at(0, 0).ch, U'A') << what;
+      EXPECT_EQ(screen->at(78, 24).ch, U'Y') << what;
+      EXPECT_EQ(screen->at(79, 24).ch, U'Z') << what;
+    }
+  }
+}
+
+// A program stopped or killed between two frames leaves no scroll region behind: after every
+// frame, a line feed on the last row scrolls the whole screen.
+TEST(ScreenWriter, NoScrollRegionOutlivesTheFrameThatSetIt) {
+  const std::vector<std::string> lines = test::editor_sample_lines();
+  for (const Terminal& t : kTerminals) {
+    if (capabilities(t.term).scroll_region.empty() || t.width != 80) continue;
+    ScreenWriter writer(capabilities(t.term), t.utf8);
+    std::string out;
+    writer.enter(out);
+    writer.update(editor_frame(lines, {0, 0, 1}), Point{12, 9}, 80, 25, out);
+    writer.update(editor_frame(lines, {1, 0, 2}), Point{12, 9}, 80, 25, out);
+    test::VtScreen screen = model_of(t);
+    screen.feed(out);
+    const std::string caption_row = screen.row_text(2);
+    ASSERT_NE(caption_row, screen.row_text(1)) << t.name();
+    screen.feed("\x1b[25;1H\n");
+    EXPECT_EQ(screen.row_text(1), caption_row) << t.name();
   }
 }
 
