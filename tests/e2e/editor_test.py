@@ -74,6 +74,43 @@ class EditorJourney(unittest.TestCase):
         wait_for_panel(pane)
         exit_program(self, pane)
 
+    def test_another_programs_change_and_unsaved_edits_are_asked_about(self):
+        work, pane = self.open_in_editor({"scene.pov": b"sphere { 0, 1 }\r\n"})
+        path = os.path.join(work, "img", "scene.pov")
+        os.link(path, os.path.join(work, "other.pov"))
+        pane.type("// ")
+        pane.wait_until(lambda: self.text_rows(pane, 1) == ["// sphere { 0, 1 }"], "the typed text")
+        with open(path, "ab") as f:
+            f.write(b"// added\r\n")
+        # Cancel, the default, keeps what the other program wrote.
+        pane.click(Filexxx.SAVE, Filexxx.BUTTON_ROW)
+        pane.wait_for("File changed on disk since it was loaded! Overwrite?")
+        pane.keys("Enter")
+        pane.wait_gone("File changed on disk")
+        self.assertEqual(read(path), b"sphere { 0, 1 }\r\n// added\r\n")
+        # OK writes into the file itself: both names of the hard link show the new text.
+        pane.click(Filexxx.SAVE, Filexxx.BUTTON_ROW)
+        pane.wait_for("File changed on disk since it was loaded! Overwrite?")
+        pane.keys("Left", "Enter")
+        pane.wait_until(lambda: read(path) == b"// sphere { 0, 1 }\r\n", "the save")
+        self.assertEqual(read(os.path.join(work, "other.pov")), b"// sphere { 0, 1 }\r\n")
+        self.assertEqual(os.stat(path).st_nlink, 2)
+        self.assertEqual(sorted(os.listdir(os.path.dirname(path))), ["scene.pov"], "a file was left")
+        # Return with changed text asks; Esc stays, No returns and the file is unchanged.
+        pane.click(Filexxx.TEXT_X, Filexxx.TEXT_FIRST_ROW)
+        pane.type("x")
+        pane.click(Filexxx.RETURN, Filexxx.BUTTON_ROW)
+        pane.wait_for("Save changes to scene.pov?")
+        pane.keys("Escape")
+        pane.wait_gone("Save changes to")
+        self.assertIn("scene.pov", pane.rows()[2], "the editor did not stay open")
+        pane.click(Filexxx.RETURN, Filexxx.BUTTON_ROW)
+        pane.wait_for("Save changes to scene.pov?")
+        pane.keys("Left", "Enter")
+        wait_for_panel(pane)
+        self.assertEqual(read(path), b"// sphere { 0, 1 }\r\n")
+        exit_program(self, pane)
+
 
 if __name__ == "__main__":
     unittest.main()
