@@ -21,17 +21,21 @@ void set_fatal_signal_step(void (*step)());
 
 // Gives the terminal back when a fatal signal comes: the handler sets the saved terminal
 // modes and writes the prepared reset bytes (async-signal-safe calls only), then the signal
-// takes its default action, so the process still dies by it. One at a time per process.
+// takes its default action, so the process still dies by it. The handler runs on a stack of
+// its own, so a stack overflow is restored too, and waits at most a second for a terminal
+// that reads nothing. One at a time per process.
 class CrashRestore {
  public:
-  // `reset` is at most 256 bytes.
-  CrashRestore(int tty_fd, const termios& saved, std::string_view reset);
-  ~CrashRestore();  // puts the previous handlers back
+  // The modes are set on `tty_fd`, `reset` (at most 256 bytes) is written to `output_fd`
+  // (non-blocking, for the bounded wait).
+  CrashRestore(int tty_fd, int output_fd, const termios& saved, std::string_view reset);
+  ~CrashRestore();  // puts the previous handlers and signal stack back
   CrashRestore(const CrashRestore&) = delete;
   CrashRestore& operator=(const CrashRestore&) = delete;
 
  private:
   std::vector<std::pair<int, struct sigaction>> previous_;
+  stack_t previous_stack_{};
 };
 
 }  // namespace qd::term

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -47,6 +48,7 @@ void append_number(std::string& out, int n) {
 std::optional<TerminalCapabilities> load_capabilities(const char* term, std::string& error) {
   const std::string name = std::string("the terminal type \"") + term + "\" (TERM)";
   int found = 0;
+  use_env(FALSE);  // lines and cols as the database has them, not the window's size
   if (setupterm(term, -1, &found) != OK) {
     error = name + " is unknown or cannot run a full-screen program";
     return std::nullopt;
@@ -92,6 +94,8 @@ std::optional<TerminalCapabilities> load_capabilities(const char* term, std::str
   c.keypad_off = string_capability("rmkx");
   const int colours = tigetnum("colors");
   c.colours = colours > 0 && !c.foreground.empty() && !c.background.empty() ? colours : 0;
+  c.screen_width = std::max(tigetnum("cols"), 0);
+  c.screen_height = std::max(tigetnum("lines"), 0);
   c.auto_margin = flag("am");
   c.wrap_glitch = flag("xenl");
   c.erase_in_colour = flag("bce");

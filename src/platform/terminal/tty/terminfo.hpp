@@ -51,6 +51,8 @@ struct TerminalCapabilities {
   std::string alert;       // bel
   std::string keypad_off;  // rmkx
   int colours = 0;              // colors, 0 without setaf and setab
+  int screen_width = 0;         // cols, the screen's width when the kernel does not know it
+  int screen_height = 0;        // lines, its height
   bool auto_margin = false;     // am: writing the last column moves the cursor on
   bool wrap_glitch = false;     // xenl: ... only when the next character comes
   bool erase_in_colour = false;  // bce: erased cells take the background colour

@@ -1,9 +1,9 @@
 #include "platform/terminal/tty/tty_terminal.hpp"
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/terminal/tty/escape_delay.hpp"
+#include "platform/terminal/tty/terminal_size.hpp"
 #include "platform/terminal/tty/terminfo.hpp"
 #include "platform/text/characters.hpp"
 
@@ -31,16 +32,15 @@ constexpr std::string_view kChildModesOff = "\x1b[?1003l";
 // paste comes in many reads, but a lost end mark must not swallow the keys for good.
 constexpr int kPasteTimeoutMs = 2000;
 
-TtyTerminal* g_instance = nullptr;
+// How long the way out waits for a terminal that reads nothing to take the bytes that give it
+// back: a signal ends the program within two seconds whatever the terminal does.
+constexpr int kRestoreWaitMs = 1000;
+// What may wait for the terminal, in bytes per cell of the screen (tmux's figure): two or
+// three whole frames. More, and the frames not yet begun are dropped.
+constexpr std::size_t kBacklogBytesPerCell = 8;
+constexpr std::size_t kLeastBacklogLimit = 16384;
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+TtyTerminal* g_instance = nullptr;
 
 std::uint64_t now_ms() {
   using namespace std::chrono;
@@ -69,7 +69,11 @@ bool TtyTerminal::start(const char* term, std::string& error) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return false;
   }
-  undo_.emplace_back([this, fd] { tcsetattr(fd, TCSADRAIN, &original_); });
+  // TCSANOW: draining first would wait for ever on a terminal that reads nothing, and the
+  // kernel has already translated what was written.
+  undo_.emplace_back([this, fd] { tcsetattr(fd, TCSANOW, &original_); });
+  output_ = OutputPath::open(STDOUT_FILENO, error);
+  if (!output_) return false;
 
   signals_ = SignalPipe::open({SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT}, error);
   if (!signals_) return false;
@@ -80,6 +84,7 @@ bool TtyTerminal::start(const char* term, std::string& error) {
   escape_wait_ms_ = escape_wait_ms(escape_delay_ms(std::getenv("ESCDELAY")));
   auto capabilities = load_capabilities(term, error);
   if (!capabilities) return false;
+  terminfo_size_ = {capabilities->screen_width, capabilities->screen_height};
   writer_.emplace(std::move(*capabilities), utf8);
 
   // Raw mode: every key comes as it is typed, unechoed, Ctrl+C and Ctrl+Z included; output
@@ -95,27 +100,26 @@ bool TtyTerminal::start(const char* term, std::string& error) {
 
   writer_->enter(out_);
   out_ += kInputModesOn;
-  send();
+  send_modes();
   undo_.emplace_back([this] {
+    output_->drop_frames();
     out_ += kInputModesOff;
     writer_->leave(out_);
-    send();
+    send_modes();
+    output_->drain(kRestoreWaitMs);
   });
 
-  crash_restore_ = std::make_unique<CrashRestore>(fd, original_, std::string(kInputModesOff) + writer_->emergency_reset());
+  crash_restore_ = std::make_unique<CrashRestore>(fd, output_->fd(), original_,
+                                                  std::string(kInputModesOff) + writer_->emergency_reset());
   undo_.emplace_back([this] { crash_restore_.reset(); });
 
   static bool at_exit_registered = false;
   if (!at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
 
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    width_ = size.ws_col;
-    height_ = size.ws_row;
-  } else {
-    width_ = 80;
-    height_ = 24;
-  }
+  const Size size = terminal_size(fd, terminfo_size_);
+  width_ = size.width;
+  height_ = size.height;
+  limit_backlog();
   return true;
 }
 
@@ -138,12 +142,37 @@ int TtyTerminal::tty_fd() const { return STDIN_FILENO; }
 
 void TtyTerminal::beep() {
   out_ += writer_->bell();
-  send();
+  send_modes();
 }
 
-void TtyTerminal::send() {
-  write_all(STDOUT_FILENO, out_);
+void TtyTerminal::send_modes() {
+  output_->send_kept(out_);
   out_.clear();
+}
+
+void TtyTerminal::send_frame() {
+  output_->send_frame(out_);
+  out_.clear();
+  if (output_->take_dropped()) {
+    // The terminal fell behind and frames were dropped: what it shows is not what the writer
+    // thinks, so the whole screen is drawn anew once it has taken what waits.
+    writer_->forget();
+    redraw_when_drained_ = true;
+  }
+}
+
+void TtyTerminal::limit_backlog() {
+  const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  output_->set_limit(std::max(kLeastBacklogLimit, kBacklogBytesPerCell * cells));
+}
+
+void TtyTerminal::drain_before_hand_over() {
+  // The child writes to the terminal itself, so everything of ours must be out first; a quit
+  // signal meanwhile ends the wait (the program is ending).
+  output_->drop_frames();
+  while (!output_->drain(-1, signals_->fd())) {
+    if (take_quit_signal()) return;
+  }
 }
 
 void TtyTerminal::present(const Grid& grid, std::optional<Point> cursor) {
@@ -153,13 +182,15 @@ void TtyTerminal::present(const Grid& grid, std::optional<Point> cursor) {
 }
 
 void TtyTerminal::draw() {
+  if (redraw_when_drained_ && output_->waiting()) return;  // drawn whole once it has drained
+  redraw_when_drained_ = false;
   if (width_ < wanted_.width() || height_ < wanted_.height()) {
     show_size_notice();
     return;
   }
   showing_notice_ = false;
   writer_->update(wanted_, cursor_, width_, height_, out_);
-  send();
+  send_frame();
 }
 
 void TtyTerminal::show_size_notice() {
@@ -167,7 +198,7 @@ void TtyTerminal::show_size_notice() {
                              std::to_string(wanted_.height()) + " - now " + std::to_string(width_) + "x" +
                              std::to_string(height_);
   writer_->notice(notice, width_, height_, out_);
-  send();
+  send_frame();
   showing_notice_ = true;
 }
 
@@ -189,9 +220,9 @@ std::optional<TimedEvent> TtyTerminal::next_event() {
 void TtyTerminal::queue(Event e) { events_.push_back(TimedEvent{e, now_ms()}); }
 
 void TtyTerminal::wait_for_input() {
-  pollfd fds[2] = {{tty_fd(), POLLIN, 0}, {signals_->fd(), POLLIN, 0}};
+  pollfd fds[3] = {{tty_fd(), POLLIN, 0}, {signals_->fd(), POLLIN, 0}, {output_->fd(), POLLOUT, 0}};
   const int timeout = parser_.in_paste() ? kPasteTimeoutMs : parser_.has_partial() ? escape_wait_ms_ : -1;
-  const int ready = poll(fds, 2, timeout);
+  const int ready = poll(fds, output_->waiting() ? 3 : 2, timeout);
   if (ready < 0) {
     if (errno != EINTR) quit_signal_ = 0;
     return;
@@ -199,6 +230,10 @@ void TtyTerminal::wait_for_input() {
   if (ready == 0) {
     for (const Event& e : parser_.flush()) queue(e);
     return;
+  }
+  if (fds[2].revents != 0) {
+    output_->flush();
+    if (redraw_when_drained_ && !output_->waiting()) draw();
   }
   if ((fds[1].revents & POLLIN) != 0) take_signals(signals_->take());
   if (!quit_signal_ && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) read_input();
@@ -255,10 +290,13 @@ void TtyTerminal::stop_process() {
     return;
   }
   leave_screen();
+  if (quit_signal_) return;  // came while the terminal took the last bytes: no stop
   signals_->raise_default(SIGTSTP);  // returns when the shell continues the program
   enter_screen();
   // The SIGCONT that continued it has been answered by now.
-  take_signals(signals_->take(), true);
+  std::vector<int> came = std::exchange(held_signals_, {});
+  for (int signal : signals_->take()) came.push_back(signal);
+  take_signals(came, true);
 }
 
 void TtyTerminal::suspend() {
@@ -293,8 +331,9 @@ std::optional<int> TtyTerminal::take_quit_signal() {
 void TtyTerminal::leave_screen() {
   out_ += kInputModesOff;
   writer_->leave(out_);  // normal looks, the cursor on, the alternate screen left
-  send();
-  tcsetattr(tty_fd(), TCSADRAIN, &original_);
+  send_modes();
+  drain_before_hand_over();
+  tcsetattr(tty_fd(), TCSANOW, &original_);
 }
 
 void TtyTerminal::enter_screen() {
@@ -304,7 +343,7 @@ void TtyTerminal::enter_screen() {
   writer_->enter(out_);
   out_ += kChildModesOff;
   out_ += kInputModesOn;
-  send();
+  send_modes();
   parser_.flush();
   update_size();
   draw();
@@ -313,11 +352,11 @@ void TtyTerminal::enter_screen() {
 // Takes the terminal's size from the kernel and tells the toolkit of a change. The next
 // draw repaints everything, as a terminal may have lost cells in a resize.
 void TtyTerminal::update_size() {
-  winsize size{};
-  if (ioctl(tty_fd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
-      (size.ws_col != width_ || size.ws_row != height_)) {
-    width_ = size.ws_col;
-    height_ = size.ws_row;
+  const Size size = terminal_size(tty_fd(), terminfo_size_);
+  if (size.width != width_ || size.height != height_) {
+    width_ = size.width;
+    height_ = size.height;
+    limit_backlog();
     queue(ResizeEvent{width_, height_});
   }
   writer_->forget();

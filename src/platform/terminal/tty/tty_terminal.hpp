@@ -11,6 +11,7 @@
 
 #include "platform/terminal/tty/crash_restore.hpp"
 #include "platform/terminal/input_parser.hpp"
+#include "platform/terminal/tty/output_path.hpp"
 #include "platform/terminal/tty/screen_writer.hpp"
 #include "platform/terminal/tty/signal_pipe.hpp"
 #include "platform/terminal/terminal.hpp"
@@ -61,7 +62,12 @@ class TtyTerminal final : public Terminal {
 
   void draw();
   void show_size_notice();
-  void send();  // writes out_ whole and empties it
+  // Hand out_ to the way out and empty it: mode changes are always sent, a frame may be
+  // dropped when the terminal falls behind.
+  void send_modes();
+  void send_frame();
+  void limit_backlog();  // to a few frames of the present size
+  void drain_before_hand_over();
 
   void wait_for_input();
   void read_input();
@@ -79,12 +85,15 @@ class TtyTerminal final : public Terminal {
   std::unique_ptr<SignalPipe> signals_;
   std::unique_ptr<CrashRestore> crash_restore_;
   std::optional<ScreenWriter> writer_;
+  std::unique_ptr<OutputPath> output_;
   std::string out_;
+  bool redraw_when_drained_ = false;  // frames were dropped: the screen is drawn whole next
   InputParser parser_{true};
   int escape_wait_ms_ = 0;  // how long a sequence may pause (from ESCDELAY)
 
   int width_ = 0;  // of the terminal
   int height_ = 0;
+  Size terminfo_size_;  // lines and cols, for a kernel that reports 0 x 0
   Grid wanted_;  // the last grid presented
   std::optional<Point> cursor_;
   bool showing_notice_ = false;

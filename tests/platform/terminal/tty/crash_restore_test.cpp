@@ -51,9 +51,43 @@ class PseudoTerminal {
   termios raw = saved;
   cfmakeraw(&raw);
   tcsetattr(tty, TCSANOW, &raw);
-  CrashRestore restore(tty, saved, "<reset>");
+  CrashRestore restore(tty, tty, saved, "<reset>");
   raise(signal);
   _exit(0);
+}
+
+// Each call keeps a page of its own on the stack, so the recursion overflows it long before
+// the depth it stops at (read from a volatile, so that the compiler cannot see it never comes).
+volatile int g_deepest = 1 << 30;
+
+int overflow_the_stack(int depth) {
+  volatile char page[4096];
+  page[0] = static_cast<char>(depth);
+  if (depth == g_deepest) return 0;
+  return overflow_the_stack(depth + 1) + page[0];
+}
+
+[[noreturn]] void overflow_in_raw_mode(int tty, const termios& saved) {
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  termios raw = saved;
+  cfmakeraw(&raw);
+  tcsetattr(tty, TCSANOW, &raw);
+  CrashRestore restore(tty, tty, saved, "<reset>");
+  overflow_the_stack(0);
+  _exit(0);
+}
+
+TEST(CrashRestoreDeathTest, AStackOverflowStillRestoresTheTerminal) {
+  PseudoTerminal tty;
+  ASSERT_TRUE(tty.ok());
+  termios saved{};
+  ASSERT_EQ(tcgetattr(tty.slave(), &saved), 0);
+  EXPECT_EXIT(overflow_in_raw_mode(tty.slave(), saved), testing::KilledBySignal(SIGSEGV), "");
+  termios after{};
+  ASSERT_EQ(tcgetattr(tty.slave(), &after), 0);
+  EXPECT_EQ(after.c_lflag, saved.c_lflag);
+  EXPECT_EQ(tty.output(), "<reset>");
 }
 
 TEST(CrashRestoreDeathTest, RestoresTheTerminalAndDiesByTheSignal) {

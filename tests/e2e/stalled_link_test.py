@@ -1,0 +1,85 @@
+"""Links that stall, terminals left non-blocking, a kernel that knows no size.
+
+Quillard runs behind link_relay.py in a tmux pane, its own terminal a pseudo-terminal whose
+descriptors were left O_NONBLOCK. While the relay reads nothing, the program's window is
+resized again and again; once it reads again the screen is what a terminal that never stalled shows. A
+SIGTERM while nobody reads (on a blocking terminal) still ends the program, with 128 + 15. With a kernel size of
+0 x 0, LINES and COLUMNS give the size.
+"""
+import os
+import signal
+import sys
+import time
+import unittest
+
+from quillard_screen import start, wait_for_panel, work_dir
+from tmux_driver import BINARY, Pane
+
+RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "link_relay.py")
+
+
+class StalledLink(unittest.TestCase):
+    def relayed(self, work, *options, env=None):
+        command = "%s %s %s %s %s" % (sys.executable, RELAY, " ".join(options), work, BINARY)
+        pane = Pane(command, cwd=work, env=env)
+        self.addCleanup(pane.close)
+        return pane
+
+    def program_pid(self, pane, work):
+        pane.wait_for_file(os.path.join(work, "pid"), "the relay did not start the program")
+        with open(os.path.join(work, "pid")) as f:
+            return int(f.read())
+
+    def stall(self, work):
+        open(os.path.join(work, "stall"), "w").close()
+
+    def resize_many_times(self, work):
+        """Each size is drawn whole: far more than the link holds while it reads nothing."""
+        open(os.path.join(work, "resize"), "w").close()
+        done = os.path.join(work, "resized")
+        for _ in range(500):
+            if os.path.exists(done):
+                break
+            time.sleep(0.02)
+        self.assertTrue(os.path.exists(done), "the relay did not resize")
+        time.sleep(0.3)  # the last sizes are drawn while the link still stalls
+
+    def after_one_tab(self, pane):
+        """The screen, its looks and the caret after one Tab (it moves the caret only)."""
+        wait_for_panel(pane)
+        before = pane.cursor()
+        pane.keys("Tab")
+        pane.wait_until(lambda: pane.cursor() != before, "the Tab was not drawn")
+        return pane.screen_with_attributes(), pane.cursor()
+
+    def test_resized_while_stalled_ends_as_a_terminal_that_never_stalled(self):
+        work = work_dir(self)
+        expected = self.after_one_tab(start(self, work))
+
+        stalled = work_dir(self)
+        pane = self.relayed(stalled, "--nonblocking")
+        wait_for_panel(pane)
+        self.stall(stalled)
+        self.resize_many_times(stalled)
+        os.remove(os.path.join(stalled, "stall"))
+        shown = self.after_one_tab(pane)
+        self.assertEqual(shown, expected)
+
+    def test_sigterm_while_nobody_reads_ends_the_program(self):
+        work = work_dir(self)
+        pane = self.relayed(work)
+        wait_for_panel(pane)
+        self.stall(work)
+        self.resize_many_times(work)  # more output than the link holds
+        os.kill(self.program_pid(pane, work), signal.SIGTERM)
+        self.assertEqual(pane.exit_status(timeout=10), 128 + signal.SIGTERM)
+
+    def test_a_kernel_size_of_zero_takes_lines_and_columns(self):
+        work = work_dir(self)
+        pane = self.relayed(work, "--zero-size", env={"LINES": "25", "COLUMNS": "80"})
+        self.assertIsNotNone(wait_for_panel(pane))
+        self.assertNotIn("needs a terminal", pane.screen())
+
+
+if __name__ == "__main__":
+    unittest.main()
