@@ -93,7 +93,7 @@ bool TtyTerminal::start(const char* term, std::string& error) {
   cfmakeraw(&raw_);
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSADRAIN, &raw_) != 0) {
+  if (tcsetattr(fd, TCSANOW, &raw_) != 0) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
     return false;
   }
@@ -339,7 +339,7 @@ void TtyTerminal::leave_screen() {
 void TtyTerminal::enter_screen() {
   // Whatever the terminal went through meanwhile, every mode is set anew and every cell
   // drawn again.
-  tcsetattr(tty_fd(), TCSADRAIN, &raw_);
+  tcsetattr(tty_fd(), TCSANOW, &raw_);
   writer_->enter(out_);
   out_ += kChildModesOff;
   out_ += kInputModesOn;
