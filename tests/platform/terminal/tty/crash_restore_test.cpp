@@ -45,17 +45,6 @@ class PseudoTerminal {
   int slave_ = -1;
 };
 
-[[noreturn]] void crash_in_raw_mode(int tty, const termios& saved, int signal) {
-  const rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  termios raw = saved;
-  cfmakeraw(&raw);
-  tcsetattr(tty, TCSANOW, &raw);
-  CrashRestore restore(tty, tty, saved, "<reset>");
-  raise(signal);
-  _exit(0);
-}
-
 // Each call keeps a page of its own on the stack, so the recursion overflows it long before
 // the depth it stops at (read from a volatile, so that the compiler cannot see it never comes).
 volatile int g_deepest = 1 << 30;
@@ -67,14 +56,16 @@ int overflow_the_stack(int depth) {
   return overflow_the_stack(depth + 1) + page[0];
 }
 
-[[noreturn]] void overflow_in_raw_mode(int tty, const termios& saved) {
+// Raises `signal`, or with -1 overflows the stack.
+[[noreturn]] void crash_in_raw_mode(int tty, const termios& saved, int signal) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   termios raw = saved;
   cfmakeraw(&raw);
   tcsetattr(tty, TCSANOW, &raw);
   CrashRestore restore(tty, tty, saved, "<reset>");
-  overflow_the_stack(0);
+  if (signal == -1) overflow_the_stack(0);
+  else raise(signal);
   _exit(0);
 }
 
@@ -83,7 +74,7 @@ TEST(CrashRestoreDeathTest, AStackOverflowStillRestoresTheTerminal) {
   ASSERT_TRUE(tty.ok());
   termios saved{};
   ASSERT_EQ(tcgetattr(tty.slave(), &saved), 0);
-  EXPECT_EXIT(overflow_in_raw_mode(tty.slave(), saved), testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EXIT(crash_in_raw_mode(tty.slave(), saved, -1), testing::KilledBySignal(SIGSEGV), "");
   termios after{};
   ASSERT_EQ(tcgetattr(tty.slave(), &after), 0);
   EXPECT_EQ(after.c_lflag, saved.c_lflag);
