@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev libvterm-dev
   python3 tmux
   povray povray-includes povray-examples
+  chafa
 )
 if [ "${1:-}" = bench ]; then
   packages+=(nano mc dialog)

@@ -1,4 +1,8 @@
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <span>
 
 #include "platform/os/file_service.hpp"
@@ -8,6 +12,7 @@
 #include "quillard/ray1.hpp"
 #include "quillard/save_file.hpp"
 #include "quillard/settings.hpp"
+#include "quillard/trace_preview.hpp"
 #include "quillard/trace_runner.hpp"
 
 namespace qd {
@@ -30,6 +35,7 @@ void Ray1::Tr_Cmd_Click() {
   in.continue_trace = Con_Tr_Chk->value;
   in.save_buffer = Buf_Chk->value;
   in.start_end = Start_End_Chk->value;
+  in.window_system = window_system_present();
 
   const auto& session = program_.session;
   const auto count = static_cast<std::size_t>(std::clamp<int>(session.Work_Count, 0, 5));
@@ -45,20 +51,36 @@ void Ray1::Tr_Cmd_Click() {
   if (const auto refusal = runner.refusal(plan.commands)) return show_warning(app(), *refusal);
   if (const auto unwritten = runner.write_settings_file()) return show_warning(app(), *unwritten);
 
+  // Display Trace with no window system: each run's image is shown in the terminal after it.
+  std::optional<TracePreview> preview;
+  if (in.display_trace == 1 && !in.window_system && runner.direct()) preview.emplace(app().terminal(), in.pause == 1);
+
   // Ctrl+C stops the whole TRACE, not only the run it reached; a signal from outside that
-  // asks the program to end stops it too, and the program then ends.
+  // asks the program to end stops it too, and the program then ends. Esc or Ctrl+C at the
+  // key wait after an image stops it as well.
   std::vector<TraceRun> runs;
   for (std::size_t i = 0; i < plan.commands.size(); ++i) {
     app().hide(*this);
     os::RunOutcome outcome;
-    app().lend_terminal([&] { outcome = runner.run(plan.commands[i], app().terminal()); });
+    KeyAnswer answer = KeyAnswer::Go;
+    app().lend_terminal([&] {
+      const TraceCommand& command = plan.commands[i];
+      timespec started{};
+      clock_gettime(CLOCK_REALTIME, &started);
+      const auto start = std::chrono::steady_clock::now();
+      outcome = runner.run(command, app().terminal());
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      const bool ended_well = outcome.kind == os::RunOutcome::Kind::Exited && outcome.code == 0;
+      if (preview && ended_well && outcome.passed_on == 0)
+        answer = preview->show(work_files[i], command.words, started, took.count(), i + 1 == plan.commands.size());
+    });
     app().show(*this);
     Tr_Cmplt_Lbl->caption = text::real_to_text(static_cast<float>(i + 1));
     // A signal passed on, or the terminal gone with its window: the next event is the quit.
-    if (outcome.passed_on != 0 || app().terminal().hung_up()) return;
+    if (outcome.passed_on != 0 || answer == KeyAnswer::Quit || app().terminal().hung_up()) return;
     const bool stopped = runner.stopped_by_user(outcome);
     runs.push_back({work_files[i], std::move(outcome), stopped});
-    if (stopped) break;
+    if (stopped || answer == KeyAnswer::Stop) break;
   }
   runner.remove_settings_file();
   program_.session.error_lines = error_lines(runs, os::current_directory());

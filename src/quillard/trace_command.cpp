@@ -83,6 +83,8 @@ TracePlan plan_trace(const TraceInputs& in, std::span<const std::string> work_fi
                               continue_trace + save_buffer + start_line + end_line;
   std::vector<std::string> option_words;
   append_words(option_words, options);
+  // The display option is the first word.
+  if (display_switch == "+d" && !in.window_system) option_words.front() = "-d";
 
   TracePlan plan;
   for (const std::string& work_file : work_files) {

@@ -27,6 +27,10 @@ struct TraceInputs {
   int continue_trace = 0;  // Con_Tr_Chk
   int save_buffer = 0;     // Buf_Chk
   int start_end = 0;       // Start_End_Chk
+  // Whether POV-Ray has a window system for its display. Without one, a run started directly
+  // gets no display of its own (-d in its words) and Quillard shows the image afterwards; the
+  // command line stays as written.
+  bool window_system = true;
 };
 
 inline constexpr std::string_view kNoInputFileText = "Input File not selected!";

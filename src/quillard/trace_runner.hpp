@@ -53,6 +53,9 @@ class TraceRunner {
   // with its status for a cancelled render.
   bool stopped_by_user(const os::RunOutcome& outcome) const;
 
+  // Whether `povray` starts itself, with no COMSPEC between.
+  bool direct() const { return !comspec_; }
+
  private:
   os::RunRequest request_for(const TraceCommand& command);
 

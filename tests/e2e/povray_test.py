@@ -29,7 +29,7 @@ class TraceWithPovray(unittest.TestCase):
         with open(os.path.join(self.work, "POVRAY.DEF"), "wb") as f:
             for library in (INCLUDE_DIR, SCENES_DIR):
                 f.write(b"+l%s \r\n" % os.path.join(self.work, library).encode())
-        pane = start(self, self.work)
+        pane = start(self, self.work, env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
         set_work_list(pane, 1)
         choose_item(pane, Ray1.DISPLAY, 1)     # 0 Autodetect
         choose_item(pane, Ray1.PALETTE, 1)     # 0 HSV->RGB
@@ -60,17 +60,17 @@ class TraceWithPovray(unittest.TestCase):
         self.assert_rendered()
         exit_program(self, pane)
 
-    def test_display_on_povray_draws_into_the_terminal(self):
+    @unittest.skipUnless(shutil.which("chafa"), "chafa is not installed")
+    def test_display_on_without_windows_the_image_is_shown_until_a_key(self):
         pane, panel = self.start_panel(display=True)
         modes = pane.modes()
         pane.click(*Ray1.TRACE)
-        # With no X display POV-Ray draws into the terminal, and with +p waits for a key: the
-        # terminal is its own.
-        pane.wait_for("[Paused]", timeout=60)
-        self.assertNotIn("QuILLARD", pane.screen())
+        # With no window system POV-Ray draws nothing; Quillard shows the image and waits.
+        shot = pane.wait_for("Press a key to return to the panel.", timeout=60)
+        self.assertIn("tiny.pov  80 x 60  rendered in", shot)
+        self.assertNotIn("QuILLARD", shot)
         pane.keys("Enter")
         self.wait_for_return(pane, panel)
-        # POV-Ray leaves modes of its own on (mouse, keypad); the panel has its own back.
         self.assertEqual(pane.modes(), modes)
         self.assert_rendered()
         exit_program(self, pane)

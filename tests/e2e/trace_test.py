@@ -57,8 +57,9 @@ class TraceWithStandIn(unittest.TestCase):
         return path
 
     def start_with(self, env):
+        # POV-Ray has a window system for its display unless a test takes it away.
         variables = {"PATH": os.path.join(self.work, "bin") + ":" + os.environ["PATH"], "FAKE_DIR": self.fake,
-                     "COMSPEC": None}
+                     "COMSPEC": None, "DISPLAY": ":99", "WAYLAND_DISPLAY": None}
         variables.update(env)
         return start(self, self.work, env=variables)
 
@@ -108,9 +109,21 @@ class TraceWithStandIn(unittest.TestCase):
         self.assertFalse(os.path.exists(self.record("povini", 1)), "the generated settings file was left behind")
         exit_program(self, pane)
 
+    def test_without_a_window_system_povray_gets_no_display_and_a_run_without_image_shows_none(self):
+        self.install("povray")
+        pane = self.start_with({"DISPLAY": None})
+        self.set_worked_example(pane)
+        pane.click(*Ray1.TRACE)
+        # Prompt prior exit is on, but the stand-in writes no image: nothing to wait for.
+        self.assertNotIn("WARNING", self.wait_for_count(pane, 2))
+        options = ["-d", "+ft", "+w320", "+h200", "+q9", "+p", "+a0.3", "+b"]
+        self.assertEqual(self.record("argv", 1).split("\n")[:-1], ["-iCHESS.POV", "-oCHESS.tga"] + options)
+        exit_program(self, pane)
+        self.assertNotIn("rendered in", pane.screen())
+
     def test_with_comspec_the_interpreter_gets_the_line_as_built(self):
         interpreter = self.install("cmd", FAKE_INTERPRETER)
-        pane = self.start_with({"COMSPEC": interpreter})
+        pane = self.start_with({"COMSPEC": interpreter, "DISPLAY": None})  # the same line without windows
         self.set_worked_example(pane)
         pane.click(*Ray1.TRACE)
         self.wait_for_count(pane, 2)

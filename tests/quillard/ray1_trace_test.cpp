@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/os/child_process.hpp"
 #include "quillard/filexxx.hpp"
@@ -44,10 +48,17 @@ class TraceTest : public test::ProgramTest {
     unsetenv("FAKE_STATUS");
     unsetenv("FAKE_ERROR");
     unsetenv("FAKE_SIGNAL");
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+      if (const char* value = std::getenv(name)) saved_windows.emplace_back(name, value);
+    // POV-Ray has a window system for its display unless a test takes it away.
+    setenv("DISPLAY", ":99", 1);
+    unsetenv("WAYLAND_DISPLAY");
   }
   void TearDown() override {
     setenv("PATH", saved_path.c_str(), 1);
     unsetenv("COMSPEC");
+    unsetenv("DISPLAY");
+    for (const auto& [name, value] : saved_windows) setenv(name.c_str(), value.c_str(), 1);
   }
 
   // The worked example's panel: two work files, "4 Tseng 4000", "3 3-3-2 RGB", 320 x 200,
@@ -83,12 +94,14 @@ class TraceTest : public test::ProgramTest {
 
   std::string bin;
   std::string saved_path;
+  std::vector<std::pair<std::string, std::string>> saved_windows;
 };
 
 TEST_F(TraceTest, CommandInterpreterGetsTheCommandLineByteForByte) {
   const std::string comspec = dir.write("bin/command", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$FAKE_LOG\"\necho >> \"$FAKE_LOG\"\n");
   chmod(comspec.c_str(), 0755);
   setenv("COMSPEC", comspec.c_str(), 1);
+  unsetenv("DISPLAY");  // the line is the same with a window system or without
   Ray1& panel = worked_example();
   trace(panel);
   EXPECT_EQ(dir.read("log"),
@@ -112,6 +125,34 @@ TEST_F(TraceTest, PovrayStartsDirectlyWithOptionsForVersion37AndTheLibraryPaths)
             std::string::npos)
       << log;
   EXPECT_EQ(panel.Tr_Cmplt_Lbl->caption, " 1");
+}
+
+TEST_F(TraceTest, WithoutAWindowSystemPovrayGetsNoDisplayOfItsOwn) {
+  struct Case {
+    const char* display;
+    const char* wayland;
+    int display_trace;
+    const char* display_word;
+  } cases[] = {
+      {nullptr, nullptr, 1, ">-d<"},
+      {"", "", 1, ">-d<"},
+      {nullptr, "wayland-0", 1, ">+d43<"},
+      {":0", nullptr, 1, ">+d43<"},
+      {nullptr, nullptr, 0, ">-d43<"},
+  };
+  for (const Case& c : cases) {
+    c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+    c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
+    Ray1& panel = worked_example();
+    panel.Dis_Tr_Chk->value = c.display_trace;
+    program.session.Work_Count = 1;
+    trace(panel);
+    const std::string log = dir.read("log");
+    EXPECT_EQ(log.substr(0, log.find("POVINI=")),
+              ">-iCHESS.POV<\n>-oCHESS.tga<\n" + std::string(c.display_word) + "\n>+ft<\n>+w320<\n>+h200<\n>+q9<\n>+p<\n>+a0.3<\n>+b<\n")
+        << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-");
+    std::remove(dir.file("log").c_str());
+  }
 }
 
 TEST_F(TraceTest, NamesWithBlanksAndShellCharactersArriveAsOneArgument) {
