@@ -8,7 +8,6 @@
 
 #include "platform/os/file_service.hpp"
 #include "platform/os/process.hpp"
-#include "platform/terminal/escape_delay.hpp"
 #include "platform/text/characters.hpp"
 
 namespace qd {
@@ -18,6 +17,9 @@ namespace {
 // How long a terminal may take to tell its device attributes; one that says nothing in
 // this time gets symbols.
 constexpr int kAnswerWaitMs = 500;
+// How long the rest of an escape sequence may take after its ESC: ncurses' default delay and
+// a quarter more.
+constexpr int kEscapeWaitMs = 125;
 
 bool set(const char* name) {
   const char* value = std::getenv(name);
@@ -137,8 +139,8 @@ KeyAnswer TracePreview::show(std::string_view work_file, std::span<const std::st
   }
   if (!wait_for_key_) return KeyAnswer::Go;
   write_to_terminal(fd, last ? "Press a key to return to the panel." : "Press a key for the next run, Esc to stop the TRACE.");
-  const KeyAnswer answer = wait_for_key(fd, terminal_.signal_fd(), [this] { return terminal_.take_quit_signal().has_value(); },
-                                        term::escape_wait_ms(term::escape_delay_ms(std::getenv("ESCDELAY"))));
+  const KeyAnswer answer =
+      wait_for_key(fd, terminal_.signal_fd(), [this] { return terminal_.take_quit_signal().has_value(); }, kEscapeWaitMs);
   write_to_terminal(fd, "\r\n");
   return answer;
 }
