@@ -571,11 +571,16 @@ TEST(ReplaceFileInPlace, KeepsTheFileAndLeavesNoCopy) {
        },
        false, fails_in_the_linked_file, kOld},
   };
+  std::string skipped;
   for (const auto& row : cases) {
     SCOPED_TRACE(row.what);
     qd::test::TempDir dir;
     qd::test::TempDir temporary;
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string closed = qd::test::open_to_unprivileged_user(dir.path());
+    if (row.unprivileged && !closed.empty()) {
+      skipped += std::string(row.what) + ": " + closed;
+      continue;
+    }
     ASSERT_EQ(chmod(temporary.path().c_str(), 01777), 0);
     row.prepare(dir.path());
     struct stat before {};
@@ -599,6 +604,7 @@ TEST(ReplaceFileInPlace, KeepsTheFileAndLeavesNoCopy) {
     EXPECT_EQ(files.size(), static_cast<std::size_t>(before.st_nlink)) << "a copy of the old bytes is left";
     EXPECT_TRUE(snapshot(temporary.path()).empty()) << "a copy of the old bytes is left in TMPDIR";
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A save in place killed while it writes leaves the copy of the old bytes as NAME~; the
