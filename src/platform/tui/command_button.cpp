@@ -2,29 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/terminal/colour_contrast.hpp"
-#include "platform/terminal/terminal_style.hpp"
+#include "platform/terminal/focus_colours.hpp"
 
 namespace qd::tui {
 
 namespace {
 constexpr Colour kCaption = 0;
-constexpr Colour kFocusedCaption = 15;
-constexpr Colour kBlack = 0;
-
-struct Look {
-  Colour fg, bg;
-};
-
-// The focused button's caption: bright white on the button's colour, or, where that reads
-// worse (on a light button), the caption with a blank at each side in the button's colour on
-// black. Either way the focus shows without changing the button's text.
-Look focused_look(Colour bg) {
-  const int back = term::ansi_colour(bg);
-  const double white = term::xterm_contrast(term::ansi_colour(kFocusedCaption), back);
-  const double reversed = term::xterm_contrast(back, term::ansi_colour(kBlack));
-  return white >= reversed ? Look{kFocusedCaption, bg} : Look{bg, kBlack};
-}
 }  // namespace
 
 CommandButton::CommandButton(std::string name, Rect r, std::string text, Colour background)
@@ -45,7 +28,7 @@ void CommandButton::draw(Canvas& canvas, const DrawState& state) const {
     canvas.text(x, y, shown, kCaption, bg);
     return;
   }
-  const Look look = focused_look(bg);
+  const term::CaptionColours look = term::focused_caption(bg);
   canvas.fill({x - 1, y, text_cells(shown) + 2, 1}, ' ', look.fg, look.bg);
   canvas.text(x, y, shown, look.fg, look.bg);
   canvas.set_cursor(x, y);

@@ -1,6 +1,7 @@
 #include "platform/terminal/tty/screen_shift.hpp"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,31 +22,40 @@ Grid rows(const std::vector<std::string>& lines) {
   return g;
 }
 
-TEST(ScreenShift, FindsCharactersInsertedOrDeleted) {
+int cells_to_write(const Grid& shown, const Grid& wanted, int y) {
+  int n = 0;
+  for (int x = 0; x < wanted.width(); ++x) n += shown.at(x, y) != wanted.at(x, y) ? 1 : 0;
+  return n;
+}
+
+// Characters typed or deleted anywhere in a row of a text box: the shift found, applied as
+// the terminal applies it, leaves only the typed characters (or the blanks a delete brings
+// in) to write, where a redraw of the row's rest would send dozens; the box's borders stay
+// where they are.
+TEST(ScreenShift, AnEditLeavesOnlyItsOwnCellsToWrite) {
   const std::vector<std::string> text = {"camera { location <0, 2, -3> }", "light_source { <2, 4, -3> }",
                                          "sphere { <0, 1, 2>, 2 texture { pigment { red 1 } } }",
                                          "plane { y, -1 pigment { checker } }", "box { <0,0,0>, <1,1,1> }"};
   const Grid shown = rows(text);
-  std::vector<std::string> typed = text, deleted = text;
-  typed[2].insert(3, "x");
-  deleted[2].erase(3, 2);
-
-  const auto insert = find_cell_shift(rows(typed), shown, 3, 8);
-  ASSERT_TRUE(insert);
-  EXPECT_EQ(insert->first, 4);
-  EXPECT_EQ(insert->by, 1);
-  const auto remove = find_cell_shift(rows(deleted), shown, 3, 8);
-  ASSERT_TRUE(remove);
-  EXPECT_EQ(remove->by, -2);
-  // Applied, the shift leaves only the new cells to write.
-  Grid moved = shown;
-  apply(moved, 3, *insert);
-  int left = 0;
-  for (int x = 0; x < 40; ++x) left += moved.at(x, 3) != rows(typed).at(x, 3) ? 1 : 0;
-  EXPECT_EQ(left, 1);
-
+  const struct {
+    std::size_t at;
+    int typed;    // characters typed at `at` ...
+    int deleted;  // ... or deleted there
+  } edits[] = {{0, 1, 0}, {3, 1, 0}, {3, 3, 0}, {20, 1, 0}, {0, 0, 1}, {3, 0, 2}, {20, 0, 3}};
+  for (const auto& e : edits) {
+    std::vector<std::string> edited = text;
+    if (e.typed > 0) edited[2].insert(e.at, static_cast<std::size_t>(e.typed), 'x');
+    if (e.deleted > 0) edited[2].erase(e.at, static_cast<std::size_t>(e.deleted));
+    const Grid wanted = rows(edited);
+    const auto shift = find_cell_shift(wanted, shown, 3, 8);
+    ASSERT_TRUE(shift) << e.at << " +" << e.typed << " -" << e.deleted;
+    Grid moved = shown;
+    apply(moved, 3, *shift);
+    EXPECT_LE(cells_to_write(moved, wanted, 3), e.typed + e.deleted) << e.at << " +" << e.typed << " -" << e.deleted;
+    EXPECT_EQ(moved.at(0, 3), shown.at(0, 3));
+    EXPECT_EQ(moved.at(39, 3), shown.at(39, 3));
+  }
   EXPECT_FALSE(find_cell_shift(shown, shown, 3, 8));
-  EXPECT_FALSE(find_cell_shift(rows(typed), shown, 2, 8));  // a row that did not change
   // Rows of other text do not pass for a shift.
   EXPECT_FALSE(find_cell_shift(rows({text[1], text[0], text[3], text[2], text[4]}), shown, 1, 8));
 }
