@@ -302,6 +302,33 @@ TEST(WorkFileBrowse, ImageDirectoryComesFromTheTextBox) {
   }
 }
 
+// POV-Ray's Basic_Scenes templates, three scenes each as .pov and .jpg under one long start:
+// every row of the file list and the work list tells its name apart, and Add hands the
+// work list, and Return the panel, the whole name.
+TEST_F(FilepathTest, LongNamesShowTheirEndAndAreHandedOnWhole) {
+  const std::vector<std::string> names = {"Squared_plane_XZ_3D_dark.jpg", "Squared_plane_XZ_3D_dark.pov",
+                                          "Squared_plane_XZ_3D_far.jpg",  "Squared_plane_XZ_3D_far.pov",
+                                          "Squared_plane_XZ_3D_near.jpg", "Squared_plane_XZ_3D_near.pov"};
+  for (const auto& name : names) dir.write("img/" + name, "x");
+  Filepath& form = open();
+  const std::vector<std::string> rows = {"Squared_~_dark.jpg", "Squared_~_dark.pov", "Squared_~D_far.jpg",
+                                         "Squared_~D_far.pov", "Squared_~_near.jpg", "Squared_~_near.pov"};
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(row(6 + static_cast<int>(i)).substr(11, 18), rows[i]) << names[i];
+  select_file(3);
+  click(kAdd);
+  select_file(5);
+  click(kAdd);
+  run();
+  EXPECT_EQ(work_list(form), (std::vector<std::string>{names[3], names[5]}));
+  EXPECT_EQ(row(8).substr(48, 19), "Squared_p~D_far.pov");
+  EXPECT_EQ(row(9).substr(48, 19), "Squared_p~_near.pov");
+  click(kReturn);
+  run();
+  EXPECT_EQ(program.session.Work_File[0], names[3]);
+  EXPECT_EQ(program.session.Work_File[1], names[5]);
+}
+
 // The whole visit as a user makes it: a long image directory from POVRAY.DEF, two files added.
 TEST_F(FilepathTest, PanelBrowseAddTwoReturnShowsTheFirst) {
   dir.write("POVRAY.DEF", "+l/inc \r\n+l" + images + " \r\n");

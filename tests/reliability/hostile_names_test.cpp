@@ -178,10 +178,14 @@ TEST_F(HostileNamesTest, LongestNamesAndQuotesAreStoredWholeAndListedAsBytes) {
   panel_with_image_directory();
   vt.click(kPanelBrowse.x, kPanelBrowse.y);
   vt.then([&] {
-    // The list shows each name's first bytes as they are, cut at the list's width.
-    for (std::size_t i = 0; i < names.size(); ++i)
-      EXPECT_EQ(vt.row(kFileRow + static_cast<int>(i)).substr(kFileColumn, 18),
-                (names[i] + std::string(18, ' ')).substr(0, 18));
+    // The list shows each name's bytes as they are; one longer than its 18 cells shows its
+    // first 8, a tilde and its last 9.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[i];
+      const std::string shown = name.size() <= 18 ? (name + std::string(18, ' ')).substr(0, 18)
+                                                  : name.substr(0, 8) + "~" + name.substr(name.size() - 9);
+      EXPECT_EQ(vt.row(kFileRow + static_cast<int>(i)).substr(kFileColumn, 18), shown);
+    }
   });
   for (int i = 0; i < 2; ++i) vt.click(kFileColumn + 1, kFileRow + i).click(kAdd.x, kAdd.y);
   vt.click(kReturn.x, kReturn.y);

@@ -46,6 +46,14 @@ std::string_view first_cells(std::string_view bytes, int cells) {
   return text::Characters::of_locale().first(bytes, static_cast<std::size_t>(std::max(0, cells)));
 }
 
+std::string fitted_name(std::string_view name, int cells) {
+  const int length = text_cells(name);
+  if (length <= cells || cells < 3) return std::string(first_cells(name, cells));
+  const int end = std::min(kNameEndCells, cells / 2);
+  const std::size_t end_at = first_cells(name, length - end).size();
+  return std::string(first_cells(name, cells - 1 - end)) + "~" + std::string(name.substr(end_at));
+}
+
 Canvas::Canvas(term::Grid& grid, std::optional<Point>& cursor)
     : Canvas(grid, cursor, {0, 0}, {grid.width(), grid.height()}, {0, 0, grid.width(), grid.height()},
              text::Characters::of_locale()) {}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/terminal/cell.hpp"
@@ -19,6 +20,14 @@ using term::Size;
 int text_cells(std::string_view bytes);
 // The longest start of a text that takes at most `cells` cells; never half a character.
 std::string_view first_cells(std::string_view bytes, int cells);
+
+// How many cells of a name too long for its list its end keeps: its extension and the few
+// characters before it, which tell `scene_dark.pov` from `scene_far.pov` and the scene from
+// its picture.
+inline constexpr int kNameEndCells = 9;
+// A name as a list of `cells` columns shows it: whole when it fits, else its start, `~` and
+// its last kNameEndCells characters (half the width, in a narrower list), `cells` in all.
+std::string fitted_name(std::string_view name, int cells);
 
 // A clipped, translated view of a grid. Controls draw only through a canvas, in their own
 // coordinates; whatever falls outside the view is dropped.

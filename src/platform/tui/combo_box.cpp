@@ -84,7 +84,7 @@ void ComboBox::draw_list(Canvas& canvas, int top, int rows, int highlight) const
     const Colour f = bar ? kBarFg : fg;
     const Colour b = bar ? kBarBg : bg;
     canvas.fill({0, top + row, rect.width, 1}, ' ', f, b);
-    if (index < list_count()) canvas.text(0, top + row, items_[static_cast<std::size_t>(index)], f, b);
+    if (index < list_count()) canvas.text(0, top + row, fitted_name(items_[static_cast<std::size_t>(index)], rect.width), f, b);
   }
   // Arrows at the right edge tell that more entries lie above or below.
   if (first_row_ > 0) canvas.put(rect.width - 1, top, glyph::kArrowUp, fg, bg);

@@ -65,7 +65,7 @@ void DirListBox::draw_row(Canvas& canvas, int index, Colour fg, Colour bg) const
   const bool child = index > current_row();
   const int depth = child ? current_row() + 1 : index;
   canvas.put(depth, 0, child ? kClosedMark : kOpenMark, fg, bg);
-  canvas.text(depth + 1, 0, row_name(index), fg, bg);
+  canvas.text(depth + 1, 0, fitted_name(row_name(index), canvas.width() - depth - 1), fg, bg);
 }
 
 bool DirListBox::open_highlighted() {

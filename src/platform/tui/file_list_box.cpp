@@ -56,7 +56,7 @@ std::string FileListBox::selected_name() const {
 }
 
 void FileListBox::draw_row(Canvas& canvas, int index, Colour fg, Colour bg) const {
-  canvas.text(0, 0, names_[static_cast<std::size_t>(index)], fg, bg);
+  canvas.text(0, 0, fitted_name(names_[static_cast<std::size_t>(index)], canvas.width()), fg, bg);
 }
 
 }  // namespace qd::tui

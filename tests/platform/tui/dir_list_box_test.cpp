@@ -1,6 +1,8 @@
 #include "platform/tui/dir_list_box.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,7 +91,13 @@ TEST_F(DirListBoxTest, RowsAreIndentedByDepthAndMarkedOpenOrClosed) {
   // The last rows: the temporary directory, then the current one, both open, nothing below.
   const int first = list.top_row();
   const std::string leaf = parts_of(dir.path()).back();
-  EXPECT_EQ(shown(rows - 2 - first), (std::string(static_cast<std::size_t>(depth), ' ') + "\x1f" + leaf + std::string(20, ' ')).substr(0, 20));
+  // A name longer than the cells after its mark keeps its last 9 (half the cells, when
+  // fewer than 18) after a tilde.
+  const std::size_t cells = 20 - static_cast<std::size_t>(depth) - 1;
+  const std::size_t end = std::min<std::size_t>(9, cells / 2);
+  const std::string fitted =
+      leaf.size() <= cells ? leaf : leaf.substr(0, cells - 1 - end) + "~" + leaf.substr(leaf.size() - end);
+  EXPECT_EQ(shown(rows - 2 - first), (std::string(static_cast<std::size_t>(depth), ' ') + "\x1f" + fitted + std::string(20, ' ')).substr(0, 20));
   EXPECT_EQ(shown(rows - 1 - first).substr(0, static_cast<std::size_t>(depth) + 5),
             std::string(static_cast<std::size_t>(depth) + 1, ' ') + "\x1f" + weird);
   list.set_path("/");
