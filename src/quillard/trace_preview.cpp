@@ -131,11 +131,15 @@ KeyAnswer TracePreview::show(std::string_view work_file, std::span<const std::st
     // Room for the heading above and the line the cursor ends on.
     const auto [columns, rows] = terminal_size(fd);
     os::RunRequest request;
-    request.argv = chafa_command(picture(), columns, std::max(rows - 2, 1), image);
+    const TerminalPicture shown = picture();
+    request.argv = chafa_command(shown, columns, std::max(rows - 2, 1), image);
     request.terminal_fd = fd;
     request.stop_fd = terminal_.signal_fd();
     request.stop_signal = [this] { return terminal_.take_quit_signal(); };
     if (os::run_and_wait(request).passed_on != 0) return KeyAnswer::Quit;
+    // Chafa leaves the cursor on the last row a sixel image covers, and after the others on
+    // a line of its own.
+    if (shown.format == PictureFormat::Sixel) write_to_terminal(fd, "\r\n");
   }
   if (!wait_for_key_) return KeyAnswer::Go;
   write_to_terminal(fd, last ? "Press a key to return to the panel." : "Press a key for the next run, Esc to stop the TRACE.");
