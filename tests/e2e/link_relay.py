@@ -10,7 +10,7 @@ the program on its own, unlike a window's resizes that tmux gathers), and DIR/re
 that it is done. --nonblocking sets
 O_NONBLOCK on the program's terminal (the open file description its descriptors share)
 before it starts; --zero-size makes the kernel report 0 x 0 for it. The program's process
-id goes to DIR/pid; the relay ends with the program's exit status (128 + a signal).
+id goes to DIR/pid, the count of its output bytes relayed so far to DIR/bytes; the relay ends with the program's exit status (128 + a signal).
 """
 import fcntl
 import os
@@ -78,7 +78,7 @@ def relay(pid, master, directory):
         ended, status = os.waitpid(pid, os.WNOHANG)
         stalled = os.path.exists(stall)
         if ended and not stalled:
-            drain(master)
+            drain(master, directory)
             return status
         if ended:
             return status
@@ -87,21 +87,29 @@ def relay(pid, master, directory):
             data = os.read(0, 4096)
             if data:
                 os.write(master, data)
-        if master in readable and not copy(master):
+        if master in readable and not copy(master, directory):
             return os.waitpid(pid, 0)[1]
 
 
-def copy(master):
+relayed = 0
+
+
+def copy(master, directory):
+    global relayed
     try:
         data = os.read(master, 65536)
     except OSError:  # EIO: the program's side has closed
         return False
     os.write(1, data)
+    relayed += len(data)
+    with open(os.path.join(directory, "bytes.tmp"), "w") as f:
+        f.write(str(relayed))
+    os.rename(os.path.join(directory, "bytes.tmp"), os.path.join(directory, "bytes"))
     return bool(data)
 
 
-def drain(master):
-    while select.select([master], [], [], 0)[0] and copy(master):
+def drain(master, directory):
+    while select.select([master], [], [], 0)[0] and copy(master, directory):
         pass
 
 

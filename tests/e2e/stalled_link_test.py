@@ -74,6 +74,32 @@ class StalledLink(unittest.TestCase):
         os.kill(self.program_pid(pane, work), signal.SIGTERM)
         self.assertEqual(pane.exit_status(timeout=10), 128 + signal.SIGTERM)
 
+    def test_a_burst_of_tabs_is_drawn_once(self):
+        """30 Tabs in one write cost a fraction of the bytes of 30 Tabs typed one by one."""
+        costs, screens = [], []
+        for burst in (False, True):
+            work = work_dir(self)
+            pane = self.relayed(work)
+            wait_for_panel(pane)
+            before = self.relayed_bytes(work)
+            if burst:
+                pane.raw(b"\t" * 30)
+            else:
+                for _ in range(30):
+                    pane.raw(b"\t")
+                    time.sleep(0.05)
+            # Where the caret stands after 30 Tabs from the first text box.
+            pane.wait_until(lambda: pane.cursor() == (22, 15), "the Tabs were not drawn")
+            time.sleep(0.3)  # anything more the program draws
+            costs.append(self.relayed_bytes(work) - before)
+            screens.append(pane.screen_with_attributes())
+        self.assertEqual(screens[1], screens[0])
+        self.assertLess(costs[1] * 5, costs[0], "bytes for 30 Tabs typed apart, and in one write: %s" % costs)
+
+    def relayed_bytes(self, work):
+        with open(os.path.join(work, "bytes")) as f:
+            return int(f.read())
+
     def test_a_kernel_size_of_zero_takes_lines_and_columns(self):
         work = work_dir(self)
         pane = self.relayed(work, "--zero-size", env={"LINES": "25", "COLUMNS": "80"})

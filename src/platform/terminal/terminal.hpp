@@ -20,6 +20,9 @@ class Terminal {
   // Waits for the next event. No value means no event will ever come again
   // (the virtual terminal's script has run out).
   virtual std::optional<TimedEvent> next_event() = 0;
+  // Whether more input already waits, so that next_event() would give an event at once
+  // (the rest of a burst of keys, a paste or a flood of mouse reports).
+  virtual bool input_waiting() = 0;
 
   // Gives the terminal back in its normal mode so a child program can use it ...
   virtual void suspend() = 0;

@@ -56,6 +56,11 @@ VirtualTerminal& VirtualTerminal::wheel(int x, int y, bool up) {
 
 VirtualTerminal& VirtualTerminal::resize(int width, int height) { return push(ResizeEvent{width, height}); }
 
+VirtualTerminal& VirtualTerminal::burst(Key k, int times) {
+  for (int i = 0; i < times; ++i) push(KeyEvent{k, 0, {}}, i == 0 ? 1000 : 0);
+  return *this;
+}
+
 VirtualTerminal& VirtualTerminal::then(std::function<void()> check) {
   script_.emplace_back(std::move(check));
   return *this;
@@ -88,10 +93,18 @@ std::optional<TimedEvent> VirtualTerminal::next_event() {
   while (!script_.empty()) {
     Step step = std::move(script_.front());
     script_.pop_front();
-    if (auto* e = std::get_if<TimedEvent>(&step)) return *e;
+    if (auto* e = std::get_if<TimedEvent>(&step)) {
+      delivered_ms_ = e->time_ms;
+      return *e;
+    }
     std::get<std::function<void()>>(step)();
   }
   return std::nullopt;
+}
+
+bool VirtualTerminal::input_waiting() {
+  const auto* next = script_.empty() ? nullptr : std::get_if<TimedEvent>(&script_.front());
+  return next != nullptr && next->time_ms == delivered_ms_;
 }
 
 void VirtualTerminal::suspend() {

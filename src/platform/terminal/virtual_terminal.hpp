@@ -29,6 +29,9 @@ class VirtualTerminal final : public Terminal {
   VirtualTerminal& drag(int from_x, int from_y, int to_x, int to_y);
   VirtualTerminal& wheel(int x, int y, bool up);
   VirtualTerminal& resize(int width, int height);
+  // `times` presses of `k` that arrive together, as from one read (a held key, a paste of
+  // keys): every one after the first is waiting while the one before is handled.
+  VirtualTerminal& burst(Key k, int times);
   VirtualTerminal& push(Event e, std::uint64_t after_ms = 1000);
   // Runs `check` when the script reaches this point (for looking at a screen mid-way).
   VirtualTerminal& then(std::function<void()> check);
@@ -48,6 +51,7 @@ class VirtualTerminal final : public Terminal {
 
   void present(const Grid& grid, std::optional<Point> cursor) override;
   std::optional<TimedEvent> next_event() override;
+  bool input_waiting() override;
   void suspend() override;
   void resume() override;
   void beep() override { ++beeps_; }
@@ -56,6 +60,7 @@ class VirtualTerminal final : public Terminal {
   using Step = std::variant<TimedEvent, std::function<void()>>;
   std::deque<Step> script_;
   std::uint64_t clock_ms_ = 0;
+  std::uint64_t delivered_ms_ = 0;  // the time of the event given last
   Grid screen_;
   std::optional<Point> cursor_;
   int frames_ = 0;

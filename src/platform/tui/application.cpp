@@ -57,7 +57,7 @@ int Application::run() {
   try {
     flush_unloads();
     while (!loaded_.empty()) {
-      redraw();
+      redraw_unless_input_waits();
       auto e = terminal_->next_event();
       if (!e) return 0;
       dispatch(*e);
@@ -77,7 +77,7 @@ void Application::run_modal(Form& box, const std::function<bool()>& done, const 
     ~Pop() { stack.pop_back(); }
   } pop{modal_};
   while (!done()) {
-    redraw();
+    redraw_unless_input_waits();
     auto e = terminal_->next_event();
     if (!e) throw ScriptExhausted("the events ran out while this box was open: " + what);
     dispatch(*e);
@@ -126,6 +126,16 @@ void Application::dispatch(const term::TimedEvent& timed) {
 }
 
 void Application::redraw() { compose_and_present(nullptr); }
+
+// One frame per burst: while more input already waits, it is handled before anything is
+// drawn, so 30 Tabs from one read (or a flood of mouse reports) show once, in their end
+// state; a lone key is drawn at once. A flood that never pauses is still drawn now and then.
+void Application::redraw_unless_input_waits() {
+  constexpr int kMostEventsNotDrawn = 64;
+  if (terminal_->input_waiting() && ++events_not_drawn_ < kMostEventsNotDrawn) return;
+  events_not_drawn_ = 0;
+  redraw();
+}
 
 void Application::redraw_with(const Form& form) { compose_and_present(is_shown(form) ? nullptr : &form); }
 

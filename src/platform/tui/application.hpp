@@ -99,6 +99,7 @@ class Application {
   Form* form_at(term::Point p) const;
   void mark_clicks(term::MouseEvent& m, std::uint64_t time_ms);
   void compose_and_present(const Form* loading);
+  void redraw_unless_input_waits();
 
   term::Terminal* terminal_;
   std::vector<std::unique_ptr<Form>> loaded_;
@@ -106,6 +107,7 @@ class Application {
   std::vector<Form*> modal_;  // modal boxes, innermost last
   std::vector<Form*> unloading_;
   term::Grid frame_;
+  int events_not_drawn_ = 0;
   struct {
     bool valid = false;
     term::Point at;

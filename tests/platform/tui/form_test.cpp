@@ -75,6 +75,28 @@ TEST(Application, LoadRunsOnceBeforeDrawingAndUnloadIsDeferred) {
   EXPECT_EQ(fresh.loads, 1);
 }
 
+TEST(Application, ABurstOfInputIsDrawnOnceAtItsEndAndALoneKeyAtOnce) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  auto& form = app.show<Sample>();
+  std::vector<std::pair<int, std::string>> seen;  // frames so far, and the focus
+  const auto look = [&] { seen.emplace_back(vt.frames(), form.focused()->name()); };
+  vt.then(look).burst(Key::Tab, 31).then(look).key(Key::Tab).then(look);
+  app.run();
+  // 31 Tabs from First: Second, Third, First, ... ending on Second; then a lone one.
+  EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{1, "First"}, {2, "Second"}, {3, "Third"}}));
+}
+
+TEST(Application, AFloodThatNeverPausesIsStillDrawnNowAndThen) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  app.show<Sample>();
+  vt.burst(Key::Tab, 1000);
+  app.run();
+  EXPECT_GT(vt.frames(), 10);
+  EXPECT_LT(vt.frames(), 100);
+}
+
 TEST(Application, RunEndsWhenNoFormIsLoaded) {
   term::VirtualTerminal vt;
   Application app(vt);

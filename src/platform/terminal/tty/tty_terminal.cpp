@@ -217,6 +217,12 @@ std::optional<TimedEvent> TtyTerminal::next_event() {
   }
 }
 
+bool TtyTerminal::input_waiting() {
+  if (quit_signal_ || !events_.empty()) return true;
+  pollfd terminal{tty_fd(), POLLIN, 0};
+  return poll(&terminal, 1, 0) == 1 && (terminal.revents & POLLIN) != 0;
+}
+
 void TtyTerminal::queue(Event e) { events_.push_back(TimedEvent{e, now_ms()}); }
 
 void TtyTerminal::wait_for_input() {

@@ -44,6 +44,8 @@ class TtyTerminal final : public Terminal {
   void present(const Grid& grid, std::optional<Point> cursor) override;
   // After a QuitEvent every later call returns a QuitEvent again.
   std::optional<TimedEvent> next_event() override;
+  // Events already decoded, or bytes already come from the terminal.
+  bool input_waiting() override;
   void suspend() override;
   void resume() override;
   void beep() override;
