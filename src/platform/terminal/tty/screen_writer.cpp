@@ -180,14 +180,21 @@ void ScreenWriter::apply_scroll(const Grid& wanted, const RowScroll& scroll, std
       region_bottom_ = bottom;
       cursor_ = {};  // setting the region moves the cursor
     }
-    // The scroll works from any column of the region's edge row.
-    const int edge = by > 0 ? bottom : top;
-    move_to(edge, cursor_.y == edge && cursor_.x >= 0 && !cursor_.wrap_pending ? cursor_.x : 0, out);
+    const std::string& counted = by > 0 ? caps_.scroll_up : caps_.scroll_down;
+    const std::string& single = by > 0 ? caps_.scroll_up_one : caps_.scroll_down_one;
+    const char final = by > 0 ? 'S' : 'T';
+    // ECMA-48's SU and SD scroll the region wherever the cursor is; ind and ri work from any
+    // column of the region's edge row.
+    const bool anywhere = counted == std::string("\x1b[%p1%d") + final;
+    if (!anywhere && single != std::string("\x1b[") + final) {
+      const int edge = by > 0 ? bottom : top;
+      move_to(edge, cursor_.y == edge && cursor_.x >= 0 && !cursor_.wrap_pending ? cursor_.x : 0, out);
+    }
     set_blank_look();
-    if (by > 0) {
-      append_counted(out, caps_.scroll_up, caps_.scroll_up_one, n);
+    if (anywhere) {
+      append_counted(out, counted, n);
     } else {
-      append_counted(out, caps_.scroll_down, caps_.scroll_down_one, n);
+      append_counted(out, counted, single, n);
     }
     // No region outlives the scroll that set it: a program stopped or killed before its
     // next frame leaves the shell the whole screen to scroll.
