@@ -1,6 +1,10 @@
-// QUILLARD.CFG's reader on any bytes: every value it gives is one its control accepts, and
-// what the panel would write from those values reads back the same, field by field.
-#include <array>
+// QUILLARD.CFG's reader and writer, checked against the file's rules as its users know them
+// (written here once, not taken from the code): the values each field's control accepts.
+// On any bytes, the reader gives only such values. From the input the target also makes a
+// panel whose every field stands somewhere from one below its lowest value to one above its
+// highest: the writer must write it as twelve plain numbers, and the reader must give back
+// exactly the values in range and nothing for the others, so a range that is off by one at
+// either end in the code fails here.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,19 +20,23 @@ using qd::CfgReadResult;
 using qd::PanelSettings;
 using qd::fuzz::require;
 
-struct Field {
-  int PanelSettings::*value;
+// A field of the file and the values it may hold.
+struct Rule {
+  int PanelSettings::*panel;
   std::optional<int> CfgReadResult::*read;
-  int minimum;
-  int maximum;
+  int lowest;
+  int highest;
 };
 
-// The fields in file order with the ranges of their controls.
-constexpr std::array<Field, 12> kFields{{
-    {&PanelSettings::display, &CfgReadResult::display, -1, 18},
-    {&PanelSettings::palette, &CfgReadResult::palette, -1, 3},
-    {&PanelSettings::resolution, &CfgReadResult::resolution, -1, 5},
-    {&PanelSettings::format, &CfgReadResult::format, -1, 2},
+constexpr int kNoItem = -1;  // a list with no item chosen
+// The panel's four lists hold 19 display cards, 4 palettes, 6 resolutions and 3 formats;
+// its six check boxes are off or on; quality goes from 0 to 9; the anti-alias threshold from
+// 0 to 10 tenths.
+constexpr Rule kFileOrder[] = {
+    {&PanelSettings::display, &CfgReadResult::display, kNoItem, 19 - 1},
+    {&PanelSettings::palette, &CfgReadResult::palette, kNoItem, 4 - 1},
+    {&PanelSettings::resolution, &CfgReadResult::resolution, kNoItem, 6 - 1},
+    {&PanelSettings::format, &CfgReadResult::format, kNoItem, 3 - 1},
     {&PanelSettings::display_trace, &CfgReadResult::display_trace, 0, 1},
     {&PanelSettings::verbose, &CfgReadResult::verbose, 0, 1},
     {&PanelSettings::pause, &CfgReadResult::pause, 0, 1},
@@ -37,42 +45,40 @@ constexpr std::array<Field, 12> kFields{{
     {&PanelSettings::save_buffer, &CfgReadResult::save_buffer, 0, 1},
     {&PanelSettings::quality, &CfgReadResult::quality, 0, 9},
     {&PanelSettings::antialias, &CfgReadResult::antialias, 0, 10},
-}};
+};
 
-// Twelve signed integers separated by commas, no blanks, then CR LF.
-bool is_cfg_line(std::string_view line) {
-  if (line.size() < 2 || line.substr(line.size() - 2) != "\r\n") return false;
-  line.remove_suffix(2);
-  int numbers = 0;
-  std::size_t i = 0;
-  while (true) {
-    if (i < line.size() && line[i] == '-') ++i;
-    const std::size_t digits = i;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
-    if (i == digits) return false;
-    ++numbers;
-    if (i == line.size()) return numbers == 12;
-    if (line[i++] != ',') return false;
-  }
-}
+bool allows(const Rule& rule, int value) { return value >= rule.lowest && value <= rule.highest; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const CfgReadResult read = qd::read_cfg(std::string_view(reinterpret_cast<const char*>(data), size));
+  for (const Rule& rule : kFileOrder) {
+    const std::optional<int>& value = read.*rule.read;
+    require(!value || allows(rule, *value), "the reader gave a value its control does not accept");
+  }
+
+  // The i-th byte picks field i's value from lowest - 1 to highest + 1.
   PanelSettings panel;
-  for (const Field& field : kFields) {
-    const std::optional<int>& value = read.*field.read;
-    if (!value) continue;
-    require(*value >= field.minimum && *value <= field.maximum, "a value outside its control's range");
-    panel.*field.value = *value;
+  std::string line;
+  for (std::size_t i = 0; i < std::size(kFileOrder); ++i) {
+    const Rule& rule = kFileOrder[i];
+    const int choices = rule.highest - rule.lowest + 3;
+    const int value = rule.lowest - 1 + (i < size ? data[i] % choices : 1);
+    panel.*rule.panel = value;
+    line += (i == 0 ? "" : ",") + std::to_string(value);
   }
   const std::string written = qd::format_cfg(panel);
-  require(is_cfg_line(written), "the written line is not twelve numbers and CR LF");
+  require(written == line + "\r\n", "the written file is not the twelve values, commas and CR LF");
   const CfgReadResult again = qd::read_cfg(written);
-  for (const Field& field : kFields) {
-    require((again.*field.read).has_value() && *(again.*field.read) == panel.*field.value,
-            "a written value does not read back");
+  for (const Rule& rule : kFileOrder) {
+    const int value = panel.*rule.panel;
+    const std::optional<int>& back = again.*rule.read;
+    if (allows(rule, value)) {
+      require(back && *back == value, "a value its control accepts does not read back");
+    } else {
+      require(!back, "a value its control does not accept was read");
+    }
   }
   return 0;
 }

@@ -1,18 +1,24 @@
-// TRACE's command builder and the POV-Ray 3.7 respelling on any panel texts and work files.
-// The input is fields separated by NUL bytes: the seven check box values (one byte each, its
-// value less '0': Dis_Tr, Verb, Pr_Ex, En_Ex, Con_Tr, Buf, Start_End), then the texts of
-// Dis_Cmb, Pal_Cmb, Res_Cmb, For_Cmb, Qual_Txt, Aa_Txt, St_Line_Txt, End_Line_Txt and
-// File_Txt, then up to five work files.
+// TRACE's command builder and the POV-Ray 3.7 respelling on any panel texts and work files,
+// checked against the rules as a user of the panel knows them, written here once and not
+// taken from the code: the seventeen pieces of a command line with their letters, the
+// resolution rule, the three format letters and their extensions; and for 3.7, the output
+// formats its documentation lists and how it reads a threshold, a buffer size and start and
+// end lines. The input is fields separated by NUL bytes: the seven check box values (one byte
+// each, its value less '0': Dis_Tr, Verb, Pr_Ex, En_Ex, Con_Tr, Buf, Start_End) and a '1' when
+// POV-Ray has no window system, then the texts of Dis_Cmb, Pal_Cmb, Res_Cmb, For_Cmb, Qual_Txt, Aa_Txt, St_Line_Txt, End_Line_Txt
+// and File_Txt, then up to five work files.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <regex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "platform/text/text_rules.hpp"
 #include "quillard/povray37.hpp"
 #include "quillard/trace_command.hpp"
 
@@ -42,14 +48,14 @@ std::vector<std::string> blank_separated(std::string_view text) {
   return words;
 }
 
+// A whole number, or one with a fraction, as 3.7 reads an option's value.
 bool is_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  static const std::regex digits("[0-9]+");
+  return std::regex_match(s.begin(), s.end(), digits);
 }
-
 bool is_plain_number(std::string_view s) {
-  const auto digits = std::count_if(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const auto points = std::count(s.begin(), s.end(), '.');
-  return digits > 0 && points <= 1 && static_cast<std::size_t>(digits + points) == s.size();
+  static const std::regex number("[0-9]+\\.?[0-9]*|\\.[0-9]+");
+  return std::regex_match(s.begin(), s.end(), number);
 }
 
 bool is_file_word(std::string_view w) { return w.starts_with("-i") || w.starts_with("-o"); }
@@ -65,6 +71,7 @@ qd::TraceInputs inputs_from(const std::vector<std::string>& f) {
   in.continue_trace = check(4);
   in.save_buffer = check(5);
   in.start_end = check(6);
+  in.window_system = check(7) != 1;
   in.display = text(1);
   in.palette = text(2);
   in.resolution = text(3);
@@ -77,32 +84,59 @@ qd::TraceInputs inputs_from(const std::vector<std::string>& f) {
   return in;
 }
 
-std::string extension_for(std::string_view format) {
-  switch (qd::text::left(qd::text::trim_left(format), 1)[0]) {
-    case 't': return ".tga";
-    case 'd': return ".qrt";
-    case 'r': return ".raw";
-    default: return "";
-  }
+// The format letters that give the output file an extension; any other gives none.
+constexpr std::pair<char, const char*> kExtensions[] = {{'t', ".tga"}, {'d', ".qrt"}, {'r', ".raw"}};
+
+std::string without_leading_blanks(std::string_view text) {
+  return std::string(text.substr(std::min(text.find_first_not_of(' '), text.size())));
+}
+// A list's code: the first character of its text without leading blanks, if any.
+std::string code_of(std::string_view text) { return without_leading_blanks(text).substr(0, 1); }
+std::string when_on(int value, const std::string& piece) { return value == 1 ? piece : ""; }
+
+// "+", the first n characters of the item's first ten (trailing blanks off), " +", their last
+// n, and a blank; n is half of one less than their number, halves to the even neighbour. Ten
+// characters stand for the largest size.
+std::string resolution_piece(std::string_view item) {
+  std::string size(item.substr(0, 10));
+  size.erase(std::min(size.find_last_not_of(' ') + 1, size.size()));
+  if (size.size() == 10) return "+w1024 +h768 ";
+  constexpr std::size_t kHalfOfOneLess[10] = {0, 0, 0, 1, 2, 2, 2, 3, 4, 4};
+  const std::size_t n = kHalfOfOneLess[size.size()];
+  return "+" + size.substr(0, n) + " +" + size.substr(size.size() - n) + " ";
 }
 
-// The line is "povray", the -i and -o words with whole names, and the options; the options'
-// words are the line's words after those three. Returns the options.
-std::string check_command(const qd::TraceInputs& in, const std::string& work_file, const qd::TraceCommand& command) {
-  const std::string name = qd::text::left(work_file, static_cast<long>(work_file.size()) - 4);
-  const std::string output = name + extension_for(in.format);
-  require(command.words.size() >= 3, "fewer than three words");
-  require(command.words[0] == "povray", "the first word is not povray");
-  require(command.words[1] == "-i" + work_file, "the -i word does not hold the work file whole");
-  require(command.words[2] == "-o" + output, "the -o word does not hold the output name whole");
-  const std::string head = "povray -i" + work_file + " -o" + output + " ";
-  require(command.line.starts_with(head), "the line does not start with the program and the file names");
-  const std::string options = command.line.substr(head.size());
-  require(options.starts_with(in.display_trace == 1 ? "+d" : "-d"), "the options do not start with the display switch");
-  require(options.ends_with(' '), "the line does not end in a blank");
-  const std::vector<std::string> option_words(command.words.begin() + 3, command.words.end());
-  require(option_words == blank_separated(options), "the option words are not the line's words");
-  return options;
+// Pieces 4 to 17 of the command line, in order.
+std::string expected_options(const qd::TraceInputs& in) {
+  const auto trimmed = [](const std::string& text) { return without_leading_blanks(text); };
+  return std::string(in.display_trace == 1 ? "+d" : "-d") + code_of(in.display) + code_of(in.palette) + " " + "+f" +
+         code_of(in.format) + " " + resolution_piece(in.resolution) + when_on(in.verbose, "+v ") + "+q" +
+         trimmed(in.quality) + " " + when_on(in.pause, " +p ") + when_on(in.early_exit, " +x ") + "+a" +
+         trimmed(in.antialias) + " " + when_on(in.continue_trace, " +c ") + when_on(in.save_buffer, " +b30 ") +
+         when_on(in.start_end, " +s" + trimmed(in.start_line) + " ") +
+         when_on(in.start_end, " +e" + trimmed(in.end_line) + " ");
+}
+
+// The work file less its last four characters, and the extension of the format letter.
+std::string expected_output(const qd::TraceInputs& in, const std::string& work_file) {
+  std::string output = work_file.substr(0, work_file.size() < 4 ? 0 : work_file.size() - 4);
+  const std::string letter = code_of(in.format);
+  for (const auto& [code, extension] : kExtensions)
+    if (letter.size() == 1 && letter[0] == code) output += extension;
+  return output;
+}
+
+// The line is "povray ", the input and output pieces and the options; the words are
+// "povray", the -i and -o words with whole names, and the options' words (the display word
+// just "-d" when POV-Ray has no window system for a display).
+void check_command(const qd::TraceInputs& in, const std::string& work_file, const qd::TraceCommand& command) {
+  const std::string output = expected_output(in, work_file);
+  const std::string options = expected_options(in);
+  require(command.line == "povray -i" + work_file + " -o" + output + " " + options, "the line breaks a rule");
+  std::vector<std::string> words{"povray", "-i" + work_file, "-o" + output};
+  for (const std::string& word : blank_separated(options)) words.push_back(word);
+  if (in.display_trace == 1 && !in.window_system) words[3] = "-d";
+  require(command.words == words, "the words are not those of the line");
 }
 
 bool is_spelling_of_file_word(std::string_view word, std::string_view out) {
@@ -127,8 +161,12 @@ void check_accepted_by_povray37(std::string_view out) {
   require(!(out.starts_with("+b") && is_digits(rest)), "a buffer size");
   require(out != "+s" && out != "+e", "a bare start or end line");
   require(!((out.starts_with("+s") || out.starts_with("+e")) && is_plain_number(rest)), "a start or end line for 3.7");
-  if (out.starts_with("+f") && out.size() == 3)
-    require(std::string_view("bcehjnptBCEHJNPT").find(out[2]) != std::string_view::npos, "a format 3.7 lacks");
+  if (out.starts_with("+f") && out.size() == 3) {
+    // 3.7's output formats, in either case: BMP, compressed Targa, OpenEXR, Radiance HDR,
+    // JPEG, PNG, PPM and Targa.
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(out[2])));
+    require(std::string_view("bcehjnpt").find(letter) != std::string_view::npos, "a format 3.7 lacks");
+  }
 }
 
 // Walks the words and the respelled words together: each word is kept, respelled, left out
@@ -180,11 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   require(plan.commands.size() == work_files.size(), "not one command per work file");
-  std::string first_options;
   for (std::size_t i = 0; i < work_files.size(); ++i) {
-    const std::string options = check_command(in, work_files[i], plan.commands[i]);
-    if (i == 0) first_options = options;
-    require(options == first_options, "runs of one TRACE differ in their options");
+    check_command(in, work_files[i], plan.commands[i]);
     check_respelling(plan.commands[i].words);
   }
   return 0;
