@@ -5,21 +5,27 @@
 # Usage: bench/run_all.sh [path/to/quillard] [table.md]
 #   defaults: the release build (built first), bench-results.md in the current directory.
 # SCRATCH (default /tmp/quillard-bench) holds the inputs, mc's home and the raw results; the
-# big directories are kept there for the next run. QUILLARD_SHARED names the directory of
-# tools/tuibench.py and tools/floor.c. ONLY=editor (panel, files, paths) runs one part.
+# big directories are kept there for the next run. QUILLARD_SHARED names the directory of the
+# shared tools tuibench.py and floor.c (or the one above it, holding tools/); by default
+# ../shared/tools beside the checkout. ONLY=editor (panel, files, paths) runs one part.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(dirname "$here")
+tools=${QUILLARD_SHARED:-$top/../shared/tools}
+[ -f "$tools/tuibench.py" ] || tools=$tools/tools
+if [ ! -f "$tools/tuibench.py" ] || [ ! -f "$tools/floor.c" ]; then
+  echo "bench/run_all.sh: the shared tools tuibench.py and floor.c are not in ${QUILLARD_SHARED:-$top/../shared/tools}." >&2
+  echo "Set QUILLARD_SHARED to the directory that holds them: QUILLARD_SHARED=/path/to/tools bench/run_all.sh" >&2
+  exit 2
+fi
 "$top/scripts/setup.sh" bench
 if [ -z "${1:-}" ]; then
   (cd "$top" && cmake --preset release >/dev/null && cmake --build --preset release >/dev/null)
 fi
 binary=$(realpath "${1:-$top/build/release/src/quillard/quillard}")
 out=${2:-bench-results.md}
-shared=${QUILLARD_SHARED:-$top/../shared}
-[ -d "$shared/tools" ] || shared=/work/shared
 only=()
 for part in ${ONLY:-}; do only+=(--only "$part"); done
-python3 "$here/compare.py" --quillard "$binary" --tools "$shared/tools" \
+python3 "$here/compare.py" --quillard "$binary" --tools "$tools" \
   --scratch "${SCRATCH:-/tmp/quillard-bench}" --runs "${RUNS:-7}" ${SIZES:+--sizes "$SIZES"} \
   "${only[@]}" --out "$out"
