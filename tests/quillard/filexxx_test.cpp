@@ -315,6 +315,9 @@ TEST_F(FilexxxTest, RoundTripsOfFilesLoadedWhole) {
       {"UTF-8", "// Gr\xC3\xB6\xC3\x9F" "e \xC2\xA9 \xE4\xB8\xAD\r\n", "// Gr\xC3\xB6\xC3\x9F" "e \xC2\xA9 \xE4\xB8\xAD\r\n",
        "// Gr\xC3\xB6\xC3\x9F" "e \xC2\xA9 \xE4\xB8\xAD\r\n"},
       {"all byte values", all_byte_values(), all_byte_values(), all_byte_values()},
+      {"tab-indented", "julia {\n\ttexture {\n\t\t   finish { phong 1 }\n\t}\n\t sky\t  <0,0,1>\n}\n",
+       "julia {\n\ttexture {\n\t\t   finish { phong 1 }\n\t}\n\t sky\t  <0,0,1>\n}\n",
+       "julia {\n\ttexture {\n\t\t   finish { phong 1 }\n\t}\n\t sky\t  <0,0,1>\n}\n"},
   };
   for (const bool utf8 : {false, true}) {
     const test::LocaleScope locale(utf8);

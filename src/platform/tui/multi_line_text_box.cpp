@@ -82,11 +82,12 @@ std::size_t MultiLineTextBox::max_top() const {
 
 std::size_t MultiLineTextBox::column_extent() const {
   // Only the lines shown are measured, so drawing costs the same whatever the text's length;
-  // a line no longer in bytes than the widest so far cannot be wider in characters.
+  // a line whose bytes, each a tab at most, reach no further than the widest so far cannot be
+  // wider.
   std::size_t widest = std::max(document_.column_of(caret_) + 1, left_ + static_cast<std::size_t>(std::max(1, text_columns())));
   const std::size_t last = std::min(document_.line_count(), top_ + static_cast<std::size_t>(std::max(0, text_rows())));
   for (std::size_t line = top_; line < last; ++line)
-    if (document_.line_length(line) >= widest) widest = std::max(widest, document_.line_columns(line) + 1);
+    if (document_.line_length(line) * kTabWidth >= widest) widest = std::max(widest, document_.line_columns(line) + 1);
   return widest;
 }
 
@@ -275,6 +276,25 @@ bool MultiLineTextBox::on_mouse(const term::MouseEvent& m) {
   return true;
 }
 
+long MultiLineTextBox::draw_text(Canvas& area, long x, int row, std::string_view text, Colour f, Colour b) const {
+  while (!text.empty() && x < area.width()) {
+    const std::size_t tab = text.find('\t');
+    if (tab != 0) {
+      x = area.text(static_cast<int>(x), row, text.substr(0, tab), f, b);
+      if (tab == std::string_view::npos) break;
+      text.remove_prefix(tab);
+    }
+    // x is the tab's column in the view; only a tab that starts left of the view has x < 0.
+    const auto left = static_cast<long>(left_);
+    const long stop = static_cast<long>(next_tab_stop(static_cast<std::size_t>(left + x))) - left;
+    const long blanks = std::max(0L, x);
+    area.fill({static_cast<int>(blanks), row, static_cast<int>(std::min<long>(stop, area.width()) - blanks), 1}, ' ', f, b);
+    x = stop;
+    text.remove_prefix(1);
+  }
+  return x;
+}
+
 void MultiLineTextBox::draw(Canvas& canvas, const DrawState& state) const {
   canvas.fill({0, 0, rect.width, rect.height}, ' ', fg, bg);
   canvas.frame({0, 0, rect.width, rect.height}, fg, bg);
@@ -293,20 +313,22 @@ void MultiLineTextBox::draw(Canvas& canvas, const DrawState& state) const {
     const std::size_t end = document_.line_content_end(line);
     const std::size_t first = document_.offset_at_column(line, left_);
     if (first == end && document_.line_columns(line) < left_) continue;  // the line ends left of the view
-    // The characters shown take at most four bytes each.
+    // The characters shown take at most four bytes each. The first may be a tab that starts
+    // left of the view.
     const std::string_view shown =
         document_.view(first, first + std::min(end - first, static_cast<std::size_t>(columns) * 4), scratch);
     const std::size_t last = first + shown.size();
     std::size_t at = first;
-    int x = 0;
+    long x = static_cast<long>(document_.column_of(first)) - static_cast<long>(left_);
     for (const std::size_t part_end : {std::clamp(from, first, last), std::clamp(to, first, last), last}) {
       if (part_end <= at) continue;
       const bool inverted = selected(at);
-      x = area.text(x, row, shown.substr(at - first, part_end - at), inverted ? bg : fg, inverted ? fg : bg);
+      x = draw_text(area, x, row, shown.substr(at - first, part_end - at), inverted ? bg : fg, inverted ? fg : bg);
       at = part_end;
     }
     // A selected line break shows as one inverted cell after the line.
-    if (x < columns && last == end && line + 1 < document_.line_count() && selected(end)) area.put(x, row, ' ', bg, fg);
+    if (x < columns && last == end && line + 1 < document_.line_count() && selected(end))
+      area.put(static_cast<int>(x), row, ' ', bg, fg);
   }
 
   const int bar_x = rect.width - 2;

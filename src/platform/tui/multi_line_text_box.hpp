@@ -15,7 +15,9 @@ namespace qd::tui {
 // Offsets (caret, selection start and length) count bytes of the whole text, a CR LF pair
 // counting two; the caret never stands inside a character or between the CR and the LF of a
 // pair, so moving over, deleting or selecting a character or a line break takes all its
-// bytes. Columns count characters, one cell each. Texts hold at most kMaxText bytes: typing
+// bytes. Columns count cells: one for each character, a tab's up to the next multiple of
+// kTabWidth (shown as blanks; the caret steps over a tab as one character, and a click in its
+// blanks puts the caret before it). Texts hold at most kMaxText bytes: typing
 // or an Enter that would pass that is refused with a beep.
 class MultiLineTextBox final : public Control {
  public:
@@ -69,6 +71,9 @@ class MultiLineTextBox final : public Control {
   int vertical_thumb() const;
   int horizontal_thumb() const;
 
+  // Draws `text` from column `x` of the view (< 0 only for a tab that starts left of it), each
+  // tab as blanks up to the next tab stop; returns the column after it.
+  long draw_text(Canvas& area, long x, int row, std::string_view text, Colour f, Colour b) const;
   // An edit at the selection; false (nothing changed) when the text would pass kMaxText.
   // Line breaks next to the edit never join into one (see the definition).
   bool replace_selection(std::string_view with);

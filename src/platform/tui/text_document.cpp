@@ -117,25 +117,36 @@ std::size_t TextDocument::stop_at(std::size_t offset) const {
   return inside_line_break(offset) ? offset - 1 : characters().start_of(bytes_, size(), offset);
 }
 
-// Each run of bytes that lie together is walked fast; a character that the gap splits is
-// stepped over byte by byte.
-text::Characters::Walk TextDocument::walk(const text::Characters& chars, std::size_t from, std::size_t to,
-                                          std::size_t most) const {
+// Each run of bytes that lie together is walked fast up to its next tab; a tab moves the
+// column to the next tab stop, and a character that the gap splits is stepped over byte by
+// byte.
+TextDocument::Walk TextDocument::walk(const text::Characters& chars, std::size_t from, std::size_t to,
+                                      std::size_t column, std::size_t limit) const {
   std::size_t at = from;
-  std::size_t characters = 0;
-  while (at < to && characters < most) {
+  while (at < to && column < limit) {
     const auto [data, length] = bytes_.run(at, to);
+    const std::string_view run(data, length);
+    const std::size_t tab = run.find('\t');
+    if (tab == 0) {
+      const std::size_t stop = next_tab_stop(column);
+      if (stop > limit) break;
+      column = stop;
+      ++at;
+      continue;
+    }
+    const std::size_t plain = tab == std::string_view::npos ? length : tab;
     // Up to the gap a character may run across it, so none starts in the last three bytes.
-    const std::size_t starts_before = at + length == to ? length : length > 3 ? length - 3 : 0;
-    const text::Characters::Walk run = chars.walk(std::string_view(data, length), starts_before, most - characters);
-    at += run.bytes;
-    characters += run.characters;
-    if (run.bytes == 0) {
+    const bool whole = at + length == to || tab != std::string_view::npos;
+    const std::size_t starts_before = whole ? plain : plain > 3 ? plain - 3 : 0;
+    const text::Characters::Walk step = chars.walk(run.substr(0, plain), starts_before, limit - column);
+    at += step.bytes;
+    column += step.characters;
+    if (step.bytes == 0) {
       at = chars.next(bytes_, to, at);
-      ++characters;
+      ++column;
     }
   }
-  return {at - from, characters};
+  return {at - from, column};
 }
 
 void TextDocument::remember(Mark mark) const {
@@ -156,7 +167,7 @@ TextDocument::Mark TextDocument::nearest_mark(std::size_t start, std::size_t off
 
 std::size_t TextDocument::columns_to(std::size_t start, std::size_t offset) const {
   const Mark from = nearest_mark(start, offset, static_cast<std::size_t>(-1));
-  const std::size_t column = from.column + walk(characters(), from.offset, offset, offset - from.offset).characters;
+  const std::size_t column = walk(characters(), from.offset, offset, from.column, static_cast<std::size_t>(-1)).column;
   remember({start, offset, column});
   return column;
 }
@@ -167,8 +178,8 @@ std::size_t TextDocument::offset_at_column(std::size_t line, std::size_t column)
   const std::size_t start = line_start(line);
   const std::size_t end = line_content_end(line);
   const Mark from = nearest_mark(start, end, column);
-  const text::Characters::Walk step = walk(characters(), from.offset, end, column - from.column);
-  remember({start, from.offset + step.bytes, from.column + step.characters});
+  const Walk step = walk(characters(), from.offset, end, from.column, column);
+  remember({start, from.offset + step.bytes, step.column});
   return from.offset + step.bytes;
 }
 

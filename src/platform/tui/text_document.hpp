@@ -79,12 +79,17 @@ class GapBuffer {
 // file keeps whichever line ends it uses. Whether a CR is a break of its own or half of a pair
 // depends on the byte after it, so an edit looks again at the breaks next to where it changed.
 // The caret steps over whole characters, as the program's locale divides the text
-// (text::Characters), and over a CR LF pair as one.
+// (text::Characters), and over a CR LF pair as one. A character takes one cell, a tab the
+// cells up to the next multiple of kTabWidth, as terminals and POV-Ray count them.
 //
 // A change at one place costs the length of the change plus the distance from the place of
 // the change before, never the length of the whole text: both the bytes and the line starts
 // keep a gap at the last change, and the line starts after that gap count from the end of the
 // text, so they stay right while the text before them grows or shrinks.
+inline constexpr std::size_t kTabWidth = 8;
+// The column a tab that starts at `column` ends at.
+constexpr std::size_t next_tab_stop(std::size_t column) { return (column / kTabWidth + 1) * kTabWidth; }
+
 class TextDocument {
  public:
   TextDocument();
@@ -117,11 +122,13 @@ class TextDocument {
   // The caret stop at or before `offset`: the start of the character or the pair it is inside.
   std::size_t stop_at(std::size_t offset) const;
 
-  // How many characters of its line lie before `offset`: the column of its cell.
+  // The column of the cell where the character at `offset` starts: one cell for each
+  // character of its line before it, a tab taking the cells up to the next tab stop.
   std::size_t column_of(std::size_t offset) const;
-  // The offset of `column` in `line`, or the end of the line's content when it is shorter.
+  // The offset of the character whose cells hold `column` in `line` (a tab's, for any of its
+  // blanks), or the end of the line's content when it is shorter.
   std::size_t offset_at_column(std::size_t line, std::size_t column) const;
-  // How many characters the line holds (its length in cells).
+  // How many cells the line takes.
   std::size_t line_columns(std::size_t line) const;
 
   // The bytes of the line break that ends `line` ("\r\n", "\n" or "\r"); empty for the last.
@@ -130,9 +137,14 @@ class TextDocument {
   std::string_view first_line_break() const { return line_break(0); }
 
  private:
-  // Steps over at most `most` characters from `from`, none starting at or after `to`.
-  text::Characters::Walk walk(const text::Characters& chars, std::size_t from, std::size_t to,
-                              std::size_t most) const;
+  struct Walk {
+    std::size_t bytes = 0;
+    std::size_t column = 0;  // the column reached
+  };
+  // Steps over the characters from `from`, which stands at `column`, none starting at or
+  // after `to`, while the column after each stays at most `limit`.
+  Walk walk(const text::Characters& chars, std::size_t from, std::size_t to, std::size_t column,
+            std::size_t limit) const;
   // Line starts before the gap are offsets; those after it count back from the end of the text.
   std::size_t decode_start(std::size_t index) const;
   // How many line starts (after the first line's) lie before `offset`.

@@ -181,6 +181,66 @@ TEST_F(MultiLineTextBoxTest, MouseClickPlacesTheCaretDragSelectsWheelScrolls) {
   EXPECT_EQ(box.top_line(), 4u);
 }
 
+// A tab-indented block as POV-Ray scenes have it: each tab shows as blanks, in the text's
+// colours, up to the next multiple of 8 columns; the bytes stay tabs.
+TEST_F(MultiLineTextBoxTest, TabsShowAsBlanksToTheNextTabStop) {
+  box.set_text("julia {\r\n\ttexture {\r\n\t\t   finish\r\nab\tc\td\r\n}");
+  box.on_focus_lost();
+  const char* const golden[] = {"julia {                    ", "        texture {          ",
+                                "                   finish  ", "ab      c       d          ",
+                                "}                          "};
+  for (int y = 0; y < 5; ++y) EXPECT_EQ(text_row(2 + y), golden[y]) << y;
+  for (int x = 2; x < 2 + 19; ++x) {
+    const term::Cell cell = vt.screen().at(x, 4);
+    EXPECT_EQ(cell.bg, 6) << x;
+    EXPECT_EQ(cell.fg, 0) << x;
+  }
+  EXPECT_EQ(box.text(), "julia {\r\n\ttexture {\r\n\t\t   finish\r\nab\tc\td\r\n}");
+}
+
+// The caret steps over a tab as one character and stands at the tab's first cell; a click in
+// a tab's blanks puts it before the tab; Backspace takes the tab; a selection and Up / Down
+// count the cells a tab takes.
+TEST_F(MultiLineTextBoxTest, TheCaretSelectionAndClicksCountATabsCells) {
+  box.set_text("\ttexture\r\nab\tc\r\n0123456789");
+  keys({{Key::Right}});
+  EXPECT_EQ(box.caret(), 1u);
+  app.redraw();
+  EXPECT_EQ(vt.cursor(), (term::Point{2 + 8, 2}));
+  keys({{Key::Down}});
+  EXPECT_EQ(box.caret(), 13u) << "column 8: after the tab of 'ab\tc'";
+  keys({{Key::Down}});
+  EXPECT_EQ(box.caret(), 24u) << "column 8 of the digits";
+  keys({{Key::Up}, {Key::Left, 0, kShift}});
+  EXPECT_EQ(box.selected_text(), "\t");
+  EXPECT_EQ(text_row(3), "ab      c                  ");
+  for (int x = 4; x < 10; ++x) EXPECT_EQ(vt.screen().at(x, 3).bg, 0) << "the tab's blanks show selected, " << x;
+  EXPECT_EQ(vt.screen().at(10, 3).bg, 6);
+  keys({{Key::End}, {Key::Left}, {Key::Backspace}});
+  EXPECT_EQ(box.text(), "\ttexture\r\nabc\r\n0123456789");
+  for (const auto& [x, caret] : {std::pair{2 + 5, 0u}, std::pair{2 + 7, 0u}, std::pair{2 + 8, 1u}, std::pair{2 + 9, 2u}}) {
+    vt.click(x, 2);
+    app.run();
+    EXPECT_EQ(box.caret(), caret) << "a click at column " << x - 2;
+  }
+}
+
+// Sideways scrolling counts cells: a line of tabs scrolls as far as its cells reach, and a
+// tab that starts left of the view shows its blanks that lie in it.
+TEST_F(MultiLineTextBoxTest, SidewaysScrollingCountsATabsCells) {
+  box.set_text("\t\t\t\tx\r\nabcdefghijklmnopqrstuvwxyz0123456789");
+  keys({{Key::End}});
+  EXPECT_EQ(box.caret(), 5u);
+  EXPECT_EQ(box.left_column(), 33u - 27u + 1) << "the caret after the x, at column 33, stands in the last cell";
+  EXPECT_EQ(text_row(2), std::string(25, ' ') + "x ");
+  EXPECT_EQ(text_row(3), "hijklmnopqrstuvwxyz01234567");
+  keys({{Key::Left}, {Key::Left}, {Key::Left}, {Key::Left}});
+  EXPECT_EQ(box.caret(), 1u);
+  EXPECT_EQ(text_row(2), std::string(25, ' ') + "x ") << "the caret on a tab that starts at column 8 is in view";
+  keys({{Key::Left}});
+  EXPECT_EQ(box.left_column(), 0u);
+}
+
 TEST_F(MultiLineTextBoxTest, TextStopsAtTheLimitWithABeep) {
   box.set_text(std::string(kMaxText - 1, 'a'));
   keys({{Key::End, 0, kCtrl}, {Key::Enter}});

@@ -124,15 +124,29 @@ TEST(TextDocument, RandomEditsMatchAPlainString) {
   }
 }
 
-// Columns count characters from the line's start, whatever places were counted before and
-// whatever edits came between: checked against a plain count after every edit and query.
+// Columns count cells from the line's start (a tab to the next multiple of 8), whatever places
+// were counted before and whatever edits came between: checked against a plain count after
+// every edit and query.
 TEST(TextDocument, Utf8ColumnsStayRightAcrossEdits) {
   const test::LocaleScope utf8(true);
   const text::Characters chars(true);
   std::mt19937 random(1252);
-  const std::string pieces[] = {"a", "\xC3\xB6", "\xE2\x82\xAC", "\xC3", "\xB6", "\r\n", "\n", "abcdefgh"};
+  const std::string pieces[] = {"a", "\xC3\xB6", "\xE2\x82\xAC", "\xC3", "\xB6", "\r\n", "\n", "abcdefgh", "\t"};
   TextDocument doc;
   std::string plain;
+  // Cells from a line's start: one a character, a tab up to the next multiple of 8.
+  const auto cells = [&](std::size_t start, std::size_t at) {
+    std::size_t column = 0;
+    for (std::size_t i = start; i < at; i = chars.next(plain, plain.size(), i))
+      column = plain[i] == '\t' ? (column / 8 + 1) * 8 : column + 1;
+    return column;
+  };
+  // The character whose cells hold `column`, or the line's end.
+  const auto at_cell = [&](std::size_t start, std::size_t end, std::size_t column) {
+    std::size_t i = start;
+    while (i < end && cells(start, chars.next(plain, plain.size(), i)) <= column) i = chars.next(plain, plain.size(), i);
+    return i;
+  };
   for (int step = 0; step < 3000; ++step) {
     const std::size_t offset = plain.empty() ? 0 : random() % (plain.size() + 1);
     if (step % 3 == 0) {
@@ -146,10 +160,10 @@ TEST(TextDocument, Utf8ColumnsStayRightAcrossEdits) {
     const std::size_t start = doc.line_start(line);
     const std::size_t end = doc.line_content_end(line);
     const std::size_t at = std::min(chars.start_of(plain, plain.size(), offset), end);
-    ASSERT_EQ(doc.column_of(at), chars.count(plain, start, at)) << step;
-    const std::size_t column = random() % 12;
-    ASSERT_EQ(doc.offset_at_column(line, column), chars.advance(plain, start, end, column)) << step;
-    ASSERT_EQ(doc.line_columns(line), chars.count(plain, start, end)) << step;
+    ASSERT_EQ(doc.column_of(at), cells(start, at)) << step;
+    const std::size_t column = random() % 20;
+    ASSERT_EQ(doc.offset_at_column(line, column), at_cell(start, end, column)) << step;
+    ASSERT_EQ(doc.line_columns(line), cells(start, end)) << step;
   }
 }
 
