@@ -24,12 +24,12 @@ SCENES_DIR = "my scenes, 2; tiny"
 
 @unittest.skipUnless(shutil.which("povray"), "povray is not installed")
 class TraceWithPovray(unittest.TestCase):
-    def start_panel(self, display):
+    def start_panel(self, display, env=None):
         self.work = work_dir(self, {SCENES_DIR + "/tiny.pov": SCENE, INCLUDE_DIR + "/red.inc": INCLUDE})
         with open(os.path.join(self.work, "POVRAY.DEF"), "wb") as f:
             for library in (INCLUDE_DIR, SCENES_DIR):
                 f.write(b"+l%s \r\n" % os.path.join(self.work, library).encode())
-        pane = start(self, self.work, env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
+        pane = start(self, self.work, env={"DISPLAY": None, "WAYLAND_DISPLAY": None, **(env or {})})
         set_work_list(pane, 1)
         choose_item(pane, Ray1.DISPLAY, 1)     # 0 Autodetect
         choose_item(pane, Ray1.PALETTE, 1)     # 0 HSV->RGB
@@ -55,6 +55,12 @@ class TraceWithPovray(unittest.TestCase):
 
     def test_display_off(self):
         pane, panel = self.start_panel(display=False)
+        pane.click(*Ray1.TRACE)
+        self.wait_for_return(pane, panel)
+        self.assert_rendered()
+
+    def test_a_missing_tmpdir_leaves_the_settings_file_to_tmp(self):
+        pane, panel = self.start_panel(display=False, env={"TMPDIR": "/nonexistent"})
         pane.click(*Ray1.TRACE)
         self.wait_for_return(pane, panel)
         self.assert_rendered()
