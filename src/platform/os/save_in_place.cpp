@@ -14,10 +14,8 @@
 namespace qd::os {
 namespace {
 
-int read_whole(int fd, std::string& bytes) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return errno;
-  bytes.resize(static_cast<std::size_t>(info.st_size));
+int read_whole(int fd, std::size_t size, std::string& bytes) {
+  bytes.resize(size);
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) bytes.resize(filled + 4096);
@@ -127,14 +125,16 @@ std::string backup_name(std::string_view name) {
 
 Status save_in_place(const SaveTarget& target, const std::string& path, std::string_view bytes, const FileOps& ops,
                      FileStamp* written) {
-  const UniqueFd file(openat(target.directory.get(), target.name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  // O_NONBLOCK: a FIFO put in the file's place meanwhile must not be waited on.
+  const UniqueFd file(
+      openat(target.directory.get(), target.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.ok()) return status_from_errno(errno, path);
   const int fd = file.get();
-  std::string old;
-  if (const int error = read_whole(fd, old)) return status_from_errno(error, path);
   struct stat info {};
   if (fstat(fd, &info) != 0) return status_from_errno(errno, path);
   if (!S_ISREG(info.st_mode)) return not_a_regular_file(path);
+  std::string old;
+  if (const int error = read_whole(fd, static_cast<std::size_t>(info.st_size), old)) return status_from_errno(error, path);
 
   Backup backup;
   if (const int error = backup.write(target.directory.get(), target.name, old, info, ops)) {
