@@ -294,6 +294,17 @@ std::vector<ReplaceCase> replace_cases() {
        .target = "QUILLARD.CFG",
        .size_limit = 4,
        .error = EFBIG},
+      // A new file would be the unprivileged user's: the save goes into the file itself.
+      {.name = "keeps another user's file theirs in the user's own directory",
+       .prepare =
+           [](const std::string& dir) {
+             put_directory(dir, "home");
+             put_file(dir, "home/QUILLARD.CFG", kOld, 0666);
+             give_to_unprivileged_user(dir + "/home");
+           },
+       .target = "home/QUILLARD.CFG",
+       .unprivileged = true,
+       .replaced = {"home/QUILLARD.CFG"}},
       {.name = "saves in place in a read-only directory",
        .prepare = [](const std::string& dir) { put_unprivileged_home(dir, "home", 0555, 0644); },
        .target = "home/QUILLARD.CFG",
