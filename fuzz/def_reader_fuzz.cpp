@@ -13,9 +13,13 @@ namespace {
 
 using qd::fuzz::require;
 
+// The panel's text box shows the last 15 characters of a longer directory (bytes, as the
+// fuzzer runs in the C locale).
+constexpr long kShownCharacters = 15;
+
 void check_directory(const qd::DefDirectory& directory) {
   require(directory.full.find('\0') == std::string::npos, "a directory holds a NUL");
-  require(directory.shown == qd::text::right(directory.full, qd::kShownDirectoryLength),
+  require(directory.shown == qd::text::right(directory.full, kShownCharacters),
           "the shown directory is not the last characters of the full one");
 }
 
