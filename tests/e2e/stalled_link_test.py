@@ -7,20 +7,22 @@ SIGTERM while nobody reads (on a blocking terminal) still ends the program, with
 0 x 0, LINES and COLUMNS give the size.
 """
 import os
+import shlex
 import signal
 import sys
 import time
 import unittest
 
 from quillard_screen import start, wait_for_panel, work_dir
-from tmux_driver import BINARY, Pane
+from tmux_driver import QUOTED_BINARY, Pane
 
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "link_relay.py")
 
 
 class StalledLink(unittest.TestCase):
     def relayed(self, work, *options, env=None):
-        command = "%s %s %s %s %s" % (sys.executable, RELAY, " ".join(options), work, BINARY)
+        words = [sys.executable, RELAY, *options, work]
+        command = " ".join(shlex.quote(word) for word in words) + " " + QUOTED_BINARY
         pane = Pane(command, cwd=work, env=env)
         self.addCleanup(pane.close)
         return pane

@@ -328,7 +328,7 @@ Outcome run_case(const Case& c, const std::string& work) {
     if (c.fault.full_tmpfs) {
       if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
           mount("tmpfs", work.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        return std::string("skip\n") + std::strerror(errno);
+        return std::string("skip\na small tmpfs to fill cannot be mounted: ") + std::strerror(errno);
       }
     }
     if (c.fault.plants && geteuid() != 0) return "skip\nonly root can give a link to another user";

@@ -587,10 +587,13 @@ TEST(ReplaceFileInPlace, KeepsTheFileAndLeavesNoCopy) {
     SCOPED_TRACE(row.what);
     qd::test::TempDir dir;
     qd::test::TempDir temporary;
-    const std::string closed = qd::test::open_to_unprivileged_user(dir.path());
-    if (row.unprivileged && !closed.empty()) {
-      skipped += std::string(row.what) + ": " + closed;
-      continue;
+    if (row.unprivileged) {
+      const std::string closed = geteuid() == 0 ? qd::test::open_to_unprivileged_user(dir.path())
+                                                : "only root can make the directory another user's";
+      if (!closed.empty()) {
+        skipped += std::string(row.what) + ": " + closed;
+        continue;
+      }
     }
     ASSERT_EQ(chmod(temporary.path().c_str(), 01777), 0);
     row.prepare(dir.path());
