@@ -4,6 +4,9 @@ SIGTERM, SIGHUP and SIGINT while idle, while a message box is open and in the mi
 save end it with status 128 + the signal; every other signal whose default action ends a
 process gives the terminal back and kills it by the same signal; SIGPIPE is ignored. "In the middle of a save" is made exact by a preloaded fsync that
 holds the save's first flush until the test has sent the signal.
+
+One of the slowest journeys: each of its 25 cases needs a program of its own, started in a
+pane and waited for until it ends by the signal.
 """
 import os
 import shlex

@@ -1,7 +1,10 @@
 """Stopping a TRACE: Ctrl+C in a run stops the whole batch and the panel comes back with the
 WARNING; SIGHUP, SIGTERM and SIGINT from outside stop POV-Ray and end the program, leaving
 nothing behind; so does closing the terminal; a fatal signal leaves no settings file; POV-Ray's
-error output copied to a pipe nobody reads fails quietly (SIGPIPE is ignored)."""
+error output copied to a pipe nobody reads fails quietly (SIGPIPE is ignored).
+
+One of the slowest journeys: each way of stopping needs a panel of its own with a run under
+way, and then waits for the program and the stand-in POV-Ray to be gone."""
 import os
 import shlex
 import shutil

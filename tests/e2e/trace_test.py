@@ -3,6 +3,9 @@
 The stand-in records its arguments, its POVINI, the terminal's modes, its signal mask and
 ignored signals, its open descriptors and its process group, then ends as its scene's name
 says: "exit1" with status 1, "killed" by SIGKILL, anything else with 0.
+
+One of the slowest journeys: every case starts the panel in a pane of its own and waits for
+whole TRACE batches and the panel's return between the runs.
 """
 import os
 import stat

@@ -451,6 +451,7 @@ TEST_F(Povray37Live, LibraryDirectoriesNeedQuotesAndAsciiNames) {
 // Ctrl+C reaches POV-Ray as SIGINT (it has the terminal's foreground), and a signal from
 // outside is passed on to it: on SIGINT and SIGTERM 3.7 cancels the render and ends with its
 // own status, which the runner takes as a run the user stopped; SIGHUP ends it at once.
+// Each of the three renders runs a second before its signal, so that POV-Ray is parsing.
 TEST_F(Povray37Live, ASignalledRenderEndsWithTheCancelledStatus) {
   using Kind = os::RunOutcome::Kind;
   const struct {

@@ -246,6 +246,8 @@ void HostileNamesTest::beyond_ascii_journey() {
   }
 }
 
+// Among the slowest tests (several seconds, most of them creating and then listing the
+// 100 000 files): a directory of that size is what the list form must stay usable with.
 TEST_F(HostileNamesTest, AHundredThousandEntriesListAndTheLastIsAdded) {
   constexpr int kEntries = 100000;
   for (int i = 0; i < kEntries - 1; ++i) {

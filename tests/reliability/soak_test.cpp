@@ -3,7 +3,9 @@
 // terminal. The memory in use at the start of each form visit must not grow between the
 // first and the last tenth of the run.
 //
-// QUILLARD_SOAK_EVENTS sets the number of events (100 000 by default).
+// QUILLARD_SOAK_EVENTS sets the number of events (100 000 by default). That makes this the
+// slowest test of the suite, about ten seconds: a leak of a few tens of bytes per visit only
+// passes the bound over the thousands of visits so many events give.
 //
 // The random user may type any path and save the editor's text anywhere it names, so the
 // session runs in a child process shut into a scratch directory (chroot) as the
