@@ -4,7 +4,6 @@
 // leaving must give the terminal back whole.
 #include "platform/terminal/tty/screen_writer.hpp"
 
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,25 +16,13 @@
 #include "support/editor_frames.hpp"
 #include "support/vt_screen.hpp"
 #include "support/vterm_screen.hpp"
+#include "platform/terminal/tty/terminal_models.hpp"
 
 namespace qd::term {
 namespace {
 
 using test::editor_frame;
 using test::EditorView;
-
-// Read once per terminal type: the random run redraws hundreds of frames whole.
-const TerminalCapabilities& capabilities(const char* term) {
-  static std::map<std::string, TerminalCapabilities> known;
-  auto at = known.find(term);
-  if (at == known.end()) {
-    std::string error;
-    auto found = load_capabilities(term, error);
-    EXPECT_TRUE(found) << error;
-    at = known.emplace(term, found ? *found : TerminalCapabilities{}).first;
-  }
-  return at->second;
-}
 
 struct Terminal {
   const char* term;
@@ -61,18 +48,7 @@ const Terminal kTerminals[] = {
     {"ansi", false},          {"scoansi-new", false},    {"xterm-256color", true, 100, 30},
 };
 
-// The tests' model screen, behaving as the terminal's entry says.
-test::VtScreen model_of(const Terminal& t) {
-  const TerminalCapabilities& c = capabilities(t.term);
-  const bool sgr_line_set = c.line_set_on.starts_with("\x1b[1") && c.line_set_on.ends_with("m");
-  return test::VtScreen(t.width, t.height,
-                        {.auto_margin = c.auto_margin,
-                         .wrap_glitch = c.wrap_glitch,
-                         .erase_in_colour = c.erase_in_colour,
-                         .move_in_looks = c.move_in_looks,
-                         .sgr_line_set = sgr_line_set,
-                         .utf8 = t.utf8});
-}
+test::VtScreen model_of(const Terminal& t) { return term::model_of(t.term, t.utf8, t.width, t.height); }
 
 // libvterm stands for the terminals that wrap as xterm does and draw lines with the DEC set.
 bool vterm_stands_for(const Terminal& t) {

@@ -16,6 +16,7 @@
 #include "platform/terminal/tty/tty_terminal.hpp"
 #include "support/editor_frames.hpp"
 #include "support/vt_screen.hpp"
+#include "platform/terminal/tty/terminal_models.hpp"
 
 namespace qd::term {
 namespace {
@@ -59,16 +60,17 @@ std::string output_of(const char* term, const std::vector<Grid>& frames) {
   return out;
 }
 
-test::VtScreen replay(const std::string& bytes) {
-  test::VtScreen screen(kWidth, kHeight);
+// The model screen of `term` after the bytes (the back end runs under a UTF-8 locale).
+test::VtScreen replay(const char* term, const std::string& bytes) {
+  test::VtScreen screen = model_of(term, true, kWidth, kHeight);
   screen.feed(bytes);
   return screen;
 }
 
 // The terminal of the first frame, then the change; compared with the second frame alone.
 void expect_same_as_full_redraw(const char* term, const Grid& before, const Grid& after, const char* what) {
-  const test::VtScreen whole = replay(output_of(term, {after}));
-  test::expect_same_screen(replay(output_of(term, {before, after})), whole, std::string(term) + ", " + what);
+  const test::VtScreen whole = replay(term, output_of(term, {after}));
+  test::expect_same_screen(replay(term, output_of(term, {before, after})), whole, std::string(term) + ", " + what);
   EXPECT_NE(whole.row_text(7).find("0.5"), std::string::npos) << term << ": the model saw no frame";
 }
 
