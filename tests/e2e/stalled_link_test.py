@@ -46,26 +46,37 @@ class StalledLink(unittest.TestCase):
         self.assertTrue(os.path.exists(done), "the relay did not resize")
         time.sleep(0.3)  # the last sizes are drawn while the link still stalls
 
-    def after_one_tab(self, pane):
-        """The screen, its looks and the caret after one Tab (it moves the caret only)."""
-        wait_for_panel(pane)
-        before = pane.cursor()
-        pane.keys("Tab")
-        pane.wait_until(lambda: pane.cursor() != before, "the Tab was not drawn")
+    def shown(self, pane):
         return pane.screen_with_attributes(), pane.cursor()
 
     def test_resized_while_stalled_ends_as_a_terminal_that_never_stalled(self):
-        work = work_dir(self)
-        expected = self.after_one_tab(start(self, work))
+        # Three Tabs put the focus on a button, whose looks change; a fourth moves it on.
+        pane = start(self, work_dir(self))
+        panel = self.shown(pane)
+        pane.keys("Tab", "Tab", "Tab")
+        pane.wait_until(lambda: self.shown(pane)[0] != panel[0], "the Tabs were not drawn")
+        time.sleep(0.3)  # anything more the program draws
+        on_button = self.shown(pane)
+        pane.keys("Tab")
+        pane.wait_until(lambda: self.shown(pane) != on_button, "the fourth Tab was not drawn")
+        time.sleep(0.3)
+        after_tab = self.shown(pane)
 
         stalled = work_dir(self)
         pane = self.relayed(stalled, "--nonblocking")
         wait_for_panel(pane)
         self.stall(stalled)
         self.resize_many_times(stalled)
+        pane.keys("Tab", "Tab", "Tab")  # handled while the output waits
+        time.sleep(0.3)
         os.remove(os.path.join(stalled, "stall"))
-        shown = self.after_one_tab(pane)
-        self.assertEqual(shown, expected)
+        # Once the link reads again the whole screen is drawn anew, before any key ...
+        pane.wait_until(lambda: self.shown(pane) == on_button, "the screen was not drawn anew")
+        # ... and the next key's changes go on from there.
+        pane.keys("Tab")
+        pane.wait_until(lambda: self.shown(pane) != on_button, "the fourth Tab was not drawn")
+        time.sleep(0.3)
+        self.assertEqual(self.shown(pane), after_tab)
 
     def test_sigterm_while_nobody_reads_ends_the_program(self):
         work = work_dir(self)
