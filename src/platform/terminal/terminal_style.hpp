@@ -25,10 +25,13 @@ int shown_fg(const TerminalStyle& style);
 inline constexpr double kReadableContrast = 4.5;
 
 // Sixteen colours are shown as they are. With eight, a bright background falls back to its
-// dim partner and a bright foreground becomes bold; where the folded background would leave
-// the text less readable than kReadableContrast (or than it is with sixteen colours, when
-// that is lower), the text becomes black or bright white, whichever reads better on it.
-// Without colour, any background but black shows in reverse video.
+// dim partner (bright white, which would match the forms' light grey, to cyan) and a bright
+// foreground becomes bold. Where the folded background would leave the text less readable
+// than kReadableContrast (or than it is with sixteen colours, when that is lower), text of a
+// colour other than black, grey and white takes that colour (dim) as its background under
+// black or bright white text, if that reads well enough; otherwise the text becomes black or
+// bright white, whichever reads better on the folded background. Without colour, any
+// background but black shows in reverse video.
 TerminalStyle terminal_style(Colour fg, Colour bg, int colours);
 
 }  // namespace qd::term

@@ -28,9 +28,11 @@ TEST(TerminalStyle, FallsBackWithFewerColours) {
       {0, 9, 8, {7, 4, true, false}},    // black on light blue: bright white on blue
       {0, 12, 8, {7, 1, true, false}},   // black on light red: bright white on red
       {0, 13, 8, {7, 5, true, false}},   // black on light magenta: bright white on magenta
-      {4, 11, 8, {0, 6, false, false}},  // red on light cyan: black on cyan
+      // Text of a colour of its own keeps the colour, as the background, where black or bright
+      // white reads well enough on it.
+      {4, 11, 8, {7, 1, true, false}},  // red on light cyan: bright white on red
       {0, 14, 8, {0, 3, false, false}},  // black on yellow reads well on brown: kept
-      {0, 15, 8, {0, 7, false, false}},
+      {0, 15, 8, {0, 6, false, false}},  // bright white would match the forms' grey: cyan
       {1, 9, 8, {7, 4, true, false}},    // blue on light blue would vanish on blue
       {2, 9, 8, {2, 4, false, false}},   // green on light blue reads no worse on blue: kept
       {0, 7, 0, {-1, -1, false, true}},     // black on white: reverse
