@@ -11,6 +11,7 @@ packages=(
   python3 tmux
   povray povray-includes povray-examples
   chafa
+  xvfb xterm x11-apps imagemagick
 )
 if [ "${1:-}" = bench ]; then
   packages+=(nano mc dialog)
