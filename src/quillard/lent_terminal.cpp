@@ -112,9 +112,11 @@ std::string ask_terminal(int fd, std::string_view query, const std::function<boo
   return answer;
 }
 
-KeyAnswer wait_for_key(int fd, int signal_fd, const std::function<bool()>& quit_asked, int escape_wait_ms) {
+KeyAnswer wait_for_key(int fd, std::string_view prompt, int signal_fd, const std::function<bool()>& quit_asked,
+                       int escape_wait_ms) {
   tcflush(fd, TCIFLUSH);
   KeysMode mode(fd);
+  write_to_terminal(fd, prompt);
   for (;;) {
     const Ready ready = wait_ready(fd, signal_fd, -1);
     if (ready == Ready::Gone) return KeyAnswer::Quit;
@@ -135,6 +137,7 @@ KeyAnswer wait_for_key(int fd, int signal_fd, const std::function<bool()>& quit_
     if (key == std::string_view(&kEscape, 1) || key[0] == kCtrlC) return KeyAnswer::Stop;
     if (key[0] == kCtrlZ) {
       stop_for_the_shell(mode);
+      write_to_terminal(fd, "\r\n" + std::string(prompt));
       continue;
     }
     return KeyAnswer::Go;

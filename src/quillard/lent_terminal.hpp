@@ -24,10 +24,12 @@ enum class KeyAnswer {
   Quit,  // a signal asks the program to end, or the terminal has gone
 };
 
-// Waits for a key, input already typed set aside. `signal_fd` becomes readable when a signal
-// has come, and `quit_asked()` then says whether one asks the program to end. Ctrl+Z stops
-// the program as the shell's job control expects, and the wait goes on once it is continued.
-// An escape sequence (a function key) is one key; a late device-attributes answer is none.
-KeyAnswer wait_for_key(int fd, int signal_fd, const std::function<bool()>& quit_asked, int escape_wait_ms);
+// Shows `prompt` and waits for a key, input already typed set aside. `signal_fd` becomes
+// readable when a signal has come, and `quit_asked()` then says whether one asks the program
+// to end. Ctrl+Z stops the program as the shell's job control expects; once it is continued
+// the prompt is shown again on a line of its own and the wait goes on. An escape sequence (a
+// function key) is one key; a late device-attributes answer is none.
+KeyAnswer wait_for_key(int fd, std::string_view prompt, int signal_fd, const std::function<bool()>& quit_asked,
+                       int escape_wait_ms);
 
 }  // namespace qd

@@ -142,9 +142,10 @@ KeyAnswer TracePreview::show(std::string_view work_file, std::span<const std::st
     if (shown.format == PictureFormat::Sixel) write_to_terminal(fd, "\r\n");
   }
   if (!wait_for_key_) return KeyAnswer::Go;
-  write_to_terminal(fd, last ? "Press a key to return to the panel." : "Press a key for the next run, Esc to stop the TRACE.");
-  const KeyAnswer answer =
-      wait_for_key(fd, terminal_.signal_fd(), [this] { return terminal_.take_quit_signal().has_value(); }, kEscapeWaitMs);
+  const std::string_view prompt =
+      last ? "Press a key to return to the panel." : "Press a key for the next run, Esc to stop the TRACE.";
+  const KeyAnswer answer = wait_for_key(
+      fd, prompt, terminal_.signal_fd(), [this] { return terminal_.take_quit_signal().has_value(); }, kEscapeWaitMs);
   write_to_terminal(fd, "\r\n");
   return answer;
 }

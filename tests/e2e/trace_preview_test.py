@@ -12,7 +12,9 @@ import struct
 import subprocess
 import unittest
 
-from quillard_screen import Ray1, choose_item, exit_program, panel_screen, read, set_work_list, start, work_dir
+from quillard_screen import (Ray1, choose_item, exit_program, panel_screen, read, set_work_list, start,
+                             wait_for_panel, work_dir)
+from tmux_driver import BINARY, ShellPane
 
 QUADRANTS = b"""// red top left, green top right, blue bottom left, yellow bottom right
 camera { orthographic location <0, 0, -1> right x*4/3 up y look_at 0 }
@@ -74,12 +76,18 @@ def shown_colour(cell):
 
 @unittest.skipUnless(shutil.which("povray") and shutil.which("chafa"), "povray or chafa is not installed")
 class PreviewAfterTrace(unittest.TestCase):
-    def start_panel(self, scenes, prompt, env=None, path=None):
+    def start_panel(self, scenes, prompt, env=None, path=None, shell=False):
         self.work = work_dir(self, {name: QUADRANTS for name in scenes})
         variables = dict(NO_WINDOWS, **(env or {}))
         if path:
             variables["PATH"] = path
-        pane = start(self, self.work, env=variables)
+        if shell:
+            pane = ShellPane(cwd=self.work, env=variables)
+            self.addCleanup(pane.close)
+            pane.run(BINARY)
+            wait_for_panel(pane)
+        else:
+            pane = start(self, self.work, env=variables)
         set_work_list(pane, len(scenes))
         choose_item(pane, Ray1.RESOLUTION, 1)  # w80xh60
         choose_item(pane, Ray1.FORMAT, 1)      # t Targa
@@ -134,6 +142,19 @@ class PreviewAfterTrace(unittest.TestCase):
         after = self.wait_for_count(pane, 1)
         self.assertIn("The rest were not run: two.pov", after)
         self.assertFalse(os.path.exists(os.path.join(self.work, "two.tga")))
+
+    def test_ctrl_z_at_the_key_wait_stops_the_job_and_fg_asks_again(self):
+        pane = self.start_panel(["quad.pov"], prompt=True, shell=True)
+        pane.click(*Ray1.TRACE)
+        pane.wait_for("Press a key to return to the panel.", timeout=60)
+        pane.keys("C-z")
+        pane.wait_for("Stopped")
+        pane.run("fg")
+        pane.wait_until(lambda: "Press a key to return to the panel." in pane.rows()[-3:], "the prompt again after fg")
+        pane.keys("x")
+        wait_for_panel(pane)
+        pane.click(*Ray1.EXIT)
+        pane.wait_for(pane.PROMPT_SHOWN)
 
     def test_without_chafa_the_line_says_how_to_get_the_preview(self):
         bin_dir = work_dir(self)

@@ -63,7 +63,7 @@ class LentTerminalTest : public ::testing::Test {
       for (int i = 0; i < 2500 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       if (!answered) close(std::exchange(user, -1));
     });
-    const KeyAnswer answer = wait_for_key(terminal, signal_fd, quit_asked, 50);
+    const KeyAnswer answer = wait_for_key(terminal, "", signal_fd, quit_asked, 50);
     answered = true;
     typist.join();
     return answer;
