@@ -103,6 +103,9 @@ void VtScreen::put(char32_t ch) {
     line_feed();
     wrap_pending_ = false;
   }
+  if (insert_) {
+    for (int x = width_ - 1; x > x_; --x) cell(x, y_) = at(x - 1, y_);
+  }
   Cell& c = cell(x_, y_);
   c.ch = ch;
   c.line_drawing = sgr_line_drawing_ || (ch < 128 && (shifted_out_ ? g1_line_drawing_ : g0_line_drawing_));
@@ -110,9 +113,9 @@ void VtScreen::put(char32_t ch) {
   last_ = ch;
   if (x_ < width_ - 1) {
     ++x_;
-  } else if (behaviour_.auto_margin && behaviour_.wrap_glitch) {
+  } else if (behaviour_.auto_margin && auto_wrap_ && behaviour_.wrap_glitch) {
     wrap_pending_ = true;
-  } else if (behaviour_.auto_margin) {
+  } else if (behaviour_.auto_margin && auto_wrap_) {
     x_ = 0;  // at once: on the bottom row of the region, the region scrolls
     line_feed();
   }
@@ -188,13 +191,20 @@ void VtScreen::csi(char final, const std::string& raw) {
     }
   }
   p.push_back(number.empty() ? 0 : std::atoi(number.c_str()));
-  if (private_mode) return;  // modes: the alternate screen, the cursor, the mouse
+  if (final == 'h' || final == 'l') {
+    for (int mode : p) set_mode(private_mode, mode, final == 'h');
+    return;
+  }
+  if (private_mode) return;
   const auto arg = [&](std::size_t i, int fallback) { return i < p.size() && p[i] != 0 ? p[i] : fallback; };
   const int n = arg(0, 1);
   if (final != 'm') wrap_pending_ = false;
   if (std::string_view("HfABCDGd").find(final) != std::string_view::npos) moved();
   switch (final) {
-    case 'H': case 'f': y_ = std::clamp(arg(0, 1) - 1, 0, height_ - 1), x_ = std::clamp(arg(1, 1) - 1, 0, width_ - 1); break;
+    case 'H': case 'f':
+      y_ = origin_ ? std::clamp(top_ + arg(0, 1) - 1, top_, bottom_) : std::clamp(arg(0, 1) - 1, 0, height_ - 1);
+      x_ = std::clamp(arg(1, 1) - 1, 0, width_ - 1);
+      break;
     case 'A': y_ = std::max(0, y_ - n); break;
     case 'B': y_ = std::min(height_ - 1, y_ + n); break;
     case 'C': x_ = std::min(width_ - 1, x_ + n); break;
@@ -234,11 +244,21 @@ void VtScreen::csi(char final, const std::string& raw) {
     case 'b': for (int i = 0; i < n; ++i) put(last_); break;
     case 'r':
       top_ = arg(0, 1) - 1, bottom_ = std::min(height_, arg(1, height_)) - 1;
-      x_ = 0, y_ = 0;
+      x_ = 0, y_ = origin_ ? top_ : 0;
       break;
     case 'm': sgr(p); break;
     default: break;  // reports and window operations change nothing on the screen
   }
+}
+
+void VtScreen::set_mode(bool private_mode, int mode, bool on) {
+  if (!private_mode && mode == 4) insert_ = on;
+  if (private_mode && mode == 6) {
+    origin_ = on;
+    x_ = 0, y_ = on ? top_ : 0;
+  }
+  if (private_mode && mode == 7) auto_wrap_ = on;
+  // The rest (the alternate screen, the cursor, the mouse) change nothing on the screen.
 }
 
 void VtScreen::sgr(const std::vector<int>& p) {

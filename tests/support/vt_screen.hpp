@@ -10,9 +10,9 @@ namespace qd::test {
 
 // A model of a VT100/xterm screen, enough to replay what a curses program writes: cursor
 // moves, scroll regions, insert/delete of characters and lines, erasing, SGR attributes,
-// the DEC line-drawing set, UTF-8 text. It behaves as the terminal it stands for where
-// terminals differ (Behaviour), and where a terminal's behaviour is left open it takes the
-// least forgiving choice. Cells compare by character, character set and attributes, so two
+// the DEC line-drawing set, UTF-8 text, insert mode, origin mode and auto-wrap. It behaves
+// as the terminal it stands for where terminals differ (Behaviour), and where a terminal's
+// behaviour is left open it takes the least forgiving choice. Cells compare by character, character set and attributes, so two
 // outputs that leave the same screen compare equal.
 class VtScreen : public ScreenModel {
  public:
@@ -47,6 +47,7 @@ class VtScreen : public ScreenModel {
   void control(char c);
   void escape(char c);
   void csi(char final, const std::string& params);
+  void set_mode(bool private_mode, int mode, bool on);
   void sgr(const std::vector<int>& p);
   void line_feed();
   void moved();  // the cursor was moved by a control or a sequence
@@ -70,6 +71,9 @@ class VtScreen : public ScreenModel {
   bool g1_line_drawing_ = false;
   bool shifted_out_ = false;
   bool sgr_line_drawing_ = false;
+  bool insert_ = false;
+  bool origin_ = false;
+  bool auto_wrap_ = true;
   char32_t last_ = ' ';
   struct Saved {
     int x = 0, y = 0;

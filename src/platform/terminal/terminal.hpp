@@ -28,6 +28,9 @@ class Terminal {
   virtual void suspend() = 0;
   // ... and takes it back afterwards, restoring every mode and redrawing everything.
   virtual void resume() = 0;
+  // Sets every mode anew and draws every cell again, whatever the terminal shows now (other
+  // output may have been written over the screen).
+  virtual void repaint() = 0;
 
   virtual void beep() = 0;
 

@@ -46,6 +46,7 @@ class VirtualTerminal final : public Terminal {
   int frames() const { return frames_; }
   int suspends() const { return suspends_; }
   int resumes() const { return resumes_; }
+  int repaints() const { return repaints_; }
   int beeps() const { return beeps_; }
   bool suspended() const { return suspended_; }
 
@@ -54,6 +55,7 @@ class VirtualTerminal final : public Terminal {
   bool input_waiting() override;
   void suspend() override;
   void resume() override;
+  void repaint() override { ++repaints_; }
   void beep() override { ++beeps_; }
 
  private:
@@ -66,6 +68,7 @@ class VirtualTerminal final : public Terminal {
   int frames_ = 0;
   int suspends_ = 0;
   int resumes_ = 0;
+  int repaints_ = 0;
   int beeps_ = 0;
   bool suspended_ = false;
 };

@@ -106,6 +106,11 @@ void Application::dispatch(const term::TimedEvent& timed) {
   // (the terminal went away) is a failure.
   if (auto* q = std::get_if<term::QuitEvent>(&e)) quit(q->signal ? 128 + q->signal : 1);
   if (std::holds_alternative<term::ResizeEvent>(e)) return;  // the screen stays 80 x 25
+  // Ctrl+L repaints the screen wherever the focus is, as in the terminal programs users know.
+  if (auto* k = std::get_if<term::KeyEvent>(&e); k && k->key == term::Key::CtrlChar && k->ch == 'l' && !k->mods.alt) {
+    terminal_->repaint();
+    return;
+  }
   if (auto* m = std::get_if<term::MouseEvent>(&e)) {
     if (m->kind == term::MouseKind::Press) mark_clicks(*m, timed.time_ms);
     if (!modal_.empty()) {

@@ -7,6 +7,7 @@
 #include "platform/tui/check_box.hpp"
 #include "platform/tui/command_button.hpp"
 #include "platform/tui/label.hpp"
+#include "platform/tui/message_box.hpp"
 #include "platform/tui/text_box.hpp"
 
 namespace qd::tui {
@@ -137,6 +138,23 @@ TEST(Form, F1PressesTheHelpButton) {
   help.enabled = false;
   EXPECT_FALSE(form.handle(term::KeyEvent{Key::F1}));
   EXPECT_EQ(presses, 1);
+}
+
+// Ctrl+L repaints the terminal from a form and from a message box, and does nothing else:
+// the text box keeps its text and the focus, the box stays open for its answer.
+TEST(Application, CtrlLRepaintsAndDoesNothingElse) {
+  term::VirtualTerminal vt;
+  Application app(vt);
+  auto& form = app.show<Sample>();
+  vt.ctrl('l');
+  vt.then([&] { app.quit(0); });
+  app.run();
+  EXPECT_EQ(vt.repaints(), 1);
+  EXPECT_EQ(form.focused()->name(), "First");
+  EXPECT_EQ(form.get<TextBox>("First").text(), "abc");
+  vt.ctrl('l').key(Key::Tab).key(Key::Enter);
+  EXPECT_EQ(message_box(app, "Text", 4, "T"), kNo);
+  EXPECT_EQ(vt.repaints(), 2);
 }
 
 TEST(Application, ActiveFormTitleBarUsesTheToolkitColour) {

@@ -1,6 +1,7 @@
 #include "platform/terminal/tty/crash_restore.hpp"
 
 #include <poll.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ termios g_saved{};
 char g_reset[256];
 std::size_t g_reset_length = 0;
 std::atomic<void (*)()> g_step{nullptr};
+std::atomic<bool> g_on_screen{true};
 // The handlers' own stack: on an overflow the thread's stack has no room left for them.
 constexpr std::size_t kHandlerStackBytes = 64 * 1024;
 alignas(16) char g_handler_stack[kHandlerStackBytes];
@@ -49,10 +51,20 @@ void write_reset() {
   }
 }
 
+// Whether the terminal is this job's, not the shell's: its foreground is this process's group
+// or that of a child it started, or it has none (it is not the controlling terminal).
+bool job_has_terminal() {
+  const pid_t foreground = tcgetpgrp(g_tty_fd);
+  return foreground <= 0 || foreground == getpgrp() || waitpid(-foreground, nullptr, WNOHANG) >= 0;
+}
+
 void on_crash(int signal) {
   if (void (*step)() = g_step.load()) step();
-  tcsetattr(g_tty_fd, TCSANOW, &g_saved);
-  write_reset();
+  // The shell's modes are the shell's business once it has taken the terminal.
+  if (job_has_terminal()) tcsetattr(g_tty_fd, TCSANOW, &g_saved);
+  // The program's screen is left only when it is on the terminal: leaving the alternate
+  // screen when it is not shown would move the cursor back to where the program started.
+  if (g_on_screen.load()) write_reset();
   // SA_RESETHAND has put the default action back; SA_NODEFER lets it happen at once.
   raise(signal);
 }
@@ -60,6 +72,8 @@ void on_crash(int signal) {
 }  // namespace
 
 void set_fatal_signal_step(void (*step)()) { g_step.store(step); }
+
+void CrashRestore::on_screen(bool shown) { g_on_screen.store(shown); }
 
 std::vector<int> fatal_signals() {
   std::vector<int> signals = {SIGSEGV, SIGABRT, SIGBUS,    SIGFPE,  SIGILL,  SIGQUIT,   SIGTRAP, SIGSYS,
@@ -75,6 +89,7 @@ CrashRestore::CrashRestore(int tty_fd, int output_fd, const termios& saved, std:
   g_saved = saved;
   g_reset_length = std::min(reset.size(), sizeof g_reset);
   std::copy_n(reset.begin(), g_reset_length, g_reset);
+  g_on_screen.store(true);
   stack_t stack{};
   stack.ss_sp = g_handler_stack;
   stack.ss_size = sizeof g_handler_stack;
@@ -82,6 +97,8 @@ CrashRestore::CrashRestore(int tty_fd, int output_fd, const termios& saved, std:
   struct sigaction action {};
   action.sa_handler = on_crash;
   sigemptyset(&action.sa_mask);
+  // Setting the modes or writing from the background must not stop the handler.
+  sigaddset(&action.sa_mask, SIGTTOU);
   action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
   for (int signal : fatal_signals()) {
     struct sigaction old {};

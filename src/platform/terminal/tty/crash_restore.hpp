@@ -20,16 +20,21 @@ std::vector<int> fatal_signals();
 void set_fatal_signal_step(void (*step)());
 
 // Gives the terminal back when a fatal signal comes: the handler sets the saved terminal
-// modes and writes the prepared reset bytes (async-signal-safe calls only), then the signal
-// takes its default action, so the process still dies by it. The handler runs on a stack of
-// its own, so a stack overflow is restored too, and waits at most a second for a terminal
-// that reads nothing. One at a time per process.
+// modes while the terminal's foreground is this job's (this process's group or a child's),
+// and writes the prepared reset bytes while the program's screen is on the terminal
+// (async-signal-safe calls only); then the signal takes its default action, so the process
+// still dies by it. The handler runs on a stack of its own, so a stack overflow is restored
+// too, and waits at most a second for a terminal that reads nothing. One at a time per
+// process.
 class CrashRestore {
  public:
   // The modes are set on `tty_fd`, `reset` (at most 256 bytes) is written to `output_fd`
-  // (non-blocking, for the bounded wait).
+  // (non-blocking, for the bounded wait); the program's screen is on the terminal.
   CrashRestore(int tty_fd, int output_fd, const termios& saved, std::string_view reset);
   ~CrashRestore();  // puts the previous handlers and signal stack back
+  // Whether the program's screen is on the terminal (not given back to the shell or lent to
+  // a child).
+  void on_screen(bool shown);
   CrashRestore(const CrashRestore&) = delete;
   CrashRestore& operator=(const CrashRestore&) = delete;
 

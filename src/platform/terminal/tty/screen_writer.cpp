@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/terminal/tty/mode_reset.hpp"
+
 namespace qd::term {
 namespace {
 
@@ -14,7 +16,6 @@ constexpr int kShiftMinSaving = 8;
 constexpr std::size_t kMaxShiftedRows = 2;
 // A run of blanks at least this long is erased rather than written.
 constexpr int kMinErased = 12;
-constexpr std::string_view kAnsiScrollRegion = "\x1b[%i%p1%d;%p2%dr";
 
 bool rows_equal(const Cell* a, const Cell* b, int width) { return std::equal(a, a + width, b); }
 
@@ -23,6 +24,7 @@ bool rows_equal(const Cell* a, const Cell* b, int width) { return std::equal(a, 
 ScreenWriter::ScreenWriter(TerminalCapabilities capabilities, bool utf8)
     : caps_(std::move(capabilities)),
       bell_(caps_.alert.empty() ? "\a" : caps_.alert),
+      mode_reset_(mode_reset(caps_)),
       looks_(caps_),
       glyphs_(caps_, utf8),
       moves_(caps_) {
@@ -42,7 +44,17 @@ void ScreenWriter::forget() {
 }
 
 void ScreenWriter::enter(std::string& out) {
+  out += mode_reset_;
   out += caps_.screen_on;
+  set_modes(out);
+}
+
+void ScreenWriter::reset(std::string& out) {
+  out += mode_reset_;
+  set_modes(out);
+}
+
+void ScreenWriter::set_modes(std::string& out) {
   if (!glyphs_.utf8()) out += caps_.line_set_enable;
   out += caps_.keypad_off;  // the cursor keys in their normal mode, whatever a child left
   out += caps_.cursor_off;

@@ -34,9 +34,13 @@ class ScreenWriter {
  public:
   ScreenWriter(TerminalCapabilities capabilities, bool utf8);
 
-  // Into the program's screen (the alternate screen, the cursor hidden); what the terminal
-  // shows is unknown until the next update clears it.
+  // Into the program's screen (the alternate screen, the cursor hidden), every mode another
+  // program may have left set turned off first (see mode_reset), so that the alternate
+  // screen, which saves the cursor's state for the way back, saves none of them; what the
+  // terminal shows is unknown until the next update clears it.
   void enter(std::string& out);
+  // Every mode set anew as enter() sets it, staying on the screen the terminal shows.
+  void reset(std::string& out);
   // Back to the terminal as it was: normal looks, the whole screen scrolling, the cursor on
   // at the bottom left, the alternate screen left.
   void leave(std::string& out);
@@ -54,6 +58,7 @@ class ScreenWriter {
   const std::string& bell() const { return bell_; }
 
  private:
+  void set_modes(std::string& out);
   void clear_screen(int width, int height, std::string& out);
   void scroll_rows(const Grid& wanted, std::string& out);
   void apply_scroll(const Grid& wanted, const RowScroll& scroll, std::string& out);
@@ -71,6 +76,7 @@ class ScreenWriter {
 
   TerminalCapabilities caps_;
   std::string bell_;
+  std::string mode_reset_;
   LookEncoder looks_;
   GlyphEncoder glyphs_;
   CursorPlanner moves_;

@@ -92,6 +92,10 @@ std::optional<TerminalCapabilities> load_capabilities(const char* term, std::str
   c.cursor_on = string_capability("cnorm");
   c.alert = string_capability("bel");
   c.keypad_off = string_capability("rmkx");
+  c.insert_off = string_capability("rmir");
+  c.wrap_on = string_capability("smam");
+  c.wrap_off = string_capability("rmam");
+  c.flash = string_capability("flash");
   const int colours = tigetnum("colors");
   c.colours = colours > 0 && !c.foreground.empty() && !c.background.empty() ? colours : 0;
   c.screen_width = std::max(tigetnum("cols"), 0);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qd::term {
 
@@ -50,6 +51,11 @@ struct TerminalCapabilities {
   std::string cursor_on;   // cnorm
   std::string alert;       // bel
   std::string keypad_off;  // rmkx
+  // Modes a program may leave set.
+  std::string insert_off;  // rmir
+  std::string wrap_on;     // smam
+  std::string wrap_off;    // rmam
+  std::string flash;       // flash: the screen shown reversed and back
   int colours = 0;              // colors, 0 without setaf and setab
   int screen_width = 0;         // cols, the screen's width when the kernel does not know it
   int screen_height = 0;        // lines, its height
@@ -58,6 +64,9 @@ struct TerminalCapabilities {
   bool erase_in_colour = false;  // bce: erased cells take the background colour
   bool move_in_looks = false;    // msgr: moving the cursor keeps bold and reverse
 };
+
+// The scroll region as VT100 sets it (DECSTBM), and with it the rest of VT100's modes.
+inline constexpr std::string_view kAnsiScrollRegion = "\x1b[%i%p1%d;%p2%dr";
 
 // The capabilities of terminal type `term`; none, and why in `error`, when terminfo does not
 // know it or it cannot place the cursor (dumb, hard-copy).

@@ -26,8 +26,10 @@ namespace {
 // paste). Off in the reverse order.
 constexpr std::string_view kInputModesOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
 constexpr std::string_view kInputModesOff = "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-// Modes a child program may have left on that would flood the input: any-motion reports.
-constexpr std::string_view kChildModesOff = "\x1b[?1003l";
+// Input modes a child program may have left on that would change or flood what the terminal
+// sends: X10 and highlight mouse reports, any-motion reports, focus reports, and the UTF-8
+// and urxvt forms of mouse reports (before 1006 picks the SGR form).
+constexpr std::string_view kChildModesOff = "\x1b[?9l\x1b[?1001l\x1b[?1003l\x1b[?1004l\x1b[?1005l\x1b[?1015l";
 // The pause inside a paste after which the text that came counts as the whole paste: a long
 // paste comes in many reads, but a lost end mark must not swallow the keys for good.
 constexpr int kPasteTimeoutMs = 2000;
@@ -70,8 +72,11 @@ bool TtyTerminal::start(const char* term, std::string& error) {
     return false;
   }
   // TCSANOW: draining first would wait for ever on a terminal that reads nothing, and the
-  // kernel has already translated what was written.
-  undo_.emplace_back([this, fd] { tcsetattr(fd, TCSANOW, &original_); });
+  // kernel has already translated what was written. While the terminal is given back, it has
+  // its original modes already, and setting them from the background would stop the program.
+  undo_.emplace_back([this, fd] {
+    if (!suspended_) tcsetattr(fd, TCSANOW, &original_);
+  });
   output_ = OutputPath::open(STDOUT_FILENO, error);
   if (!output_) return false;
 
@@ -102,6 +107,7 @@ bool TtyTerminal::start(const char* term, std::string& error) {
   out_ += kInputModesOn;
   send_modes();
   undo_.emplace_back([this] {
+    if (suspended_) return;
     output_->drop_frames();
     out_ += kInputModesOff;
     writer_->leave(out_);
@@ -205,6 +211,9 @@ void TtyTerminal::show_size_notice() {
 std::optional<TimedEvent> TtyTerminal::next_event() {
   for (;;) {
     if (quit_signal_) return TimedEvent{QuitEvent{*quit_signal_}, now_ms()};
+    // Input is wanted: a terminal given back in the background is taken now, which stops
+    // the program until the shell brings it to the foreground.
+    if (suspended_ && !lent_) take_back();
     if (!events_.empty()) {
       TimedEvent e = events_.front();
       events_.pop_front();
@@ -306,16 +315,36 @@ void TtyTerminal::stop_process() {
 }
 
 void TtyTerminal::suspend() {
+  lent_ = true;
   if (suspended_) return;
   leave_screen();
   suspended_ = true;
 }
 
 void TtyTerminal::resume() {
-  if (!suspended_) return;
+  lent_ = false;
+  // A job the shell has put in the background goes on without the terminal (a TRACE with
+  // its next run) until it needs input.
+  if (suspended_ && tcgetpgrp(tty_fd()) == getpgrp()) take_back();
+}
+
+void TtyTerminal::take_back() {
   suspended_ = false;
   enter_screen();
-  take_signals(std::exchange(held_signals_, {}), true);
+  // The SIGCONT of a wait for the foreground in enter_screen() has been answered too.
+  std::vector<int> signals = std::exchange(held_signals_, {});
+  for (int signal : signals_->take()) signals.push_back(signal);
+  take_signals(signals, true);
+}
+
+void TtyTerminal::repaint() {
+  if (suspended_) return;
+  writer_->reset(out_);
+  out_ += kChildModesOff;
+  out_ += kInputModesOn;
+  send_modes();
+  update_size();
+  draw();
 }
 
 bool TtyTerminal::hung_up() {
@@ -339,17 +368,21 @@ void TtyTerminal::leave_screen() {
   writer_->leave(out_);  // normal looks, the cursor on, the alternate screen left
   send_modes();
   drain_before_hand_over();
+  crash_restore_->on_screen(false);
   tcsetattr(tty_fd(), TCSANOW, &original_);
 }
 
 void TtyTerminal::enter_screen() {
+  // From the background, setting the modes stops the program (SIGTTOU), as any program
+  // that touches its terminal there, until the shell's `fg` continues it in the foreground.
+  tcsetattr(tty_fd(), TCSANOW, &raw_);
   // Whatever the terminal went through meanwhile, every mode is set anew and every cell
   // drawn again.
-  tcsetattr(tty_fd(), TCSANOW, &raw_);
   writer_->enter(out_);
   out_ += kChildModesOff;
   out_ += kInputModesOn;
   send_modes();
+  crash_restore_->on_screen(true);
   parser_.flush();
   update_size();
   draw();

@@ -23,7 +23,9 @@ namespace qd::term {
 // reports, bracketed paste. Keys are read as bytes from the terminal and decoded by
 // InputParser, a sequence allowed to pause for ESCDELAY. SIGWINCH becomes a ResizeEvent; SIGTERM, SIGHUP and SIGINT become a
 // QuitEvent; Ctrl+Z and SIGTSTP stop the program with the terminal given back; whenever it
-// is continued (after SIGSTOP too) it takes the terminal back and redraws. While the
+// is continued (after SIGSTOP too) it takes the terminal back and redraws, and in the
+// background it waits, stopped by SIGTTOU, until the shell brings it to the foreground. The
+// terminal is taken back from a child with every mode it may have left reset. While the
 // terminal is too small for the grid, a notice shows and no input reaches the caller. The
 // terminal is given back on destruction, at exit() and on every fatal signal. One at a time
 // per process.
@@ -47,7 +49,9 @@ class TtyTerminal final : public Terminal {
   // Events already decoded, or bytes already come from the terminal.
   bool input_waiting() override;
   void suspend() override;
+  // In the background, the terminal is taken back only when the next event is wanted.
   void resume() override;
+  void repaint() override;
   void beep() override;
 
   // The terminal's file descriptor, for handing the terminal's foreground to a child.
@@ -76,6 +80,7 @@ class TtyTerminal final : public Terminal {
   // `continued_here`: the program has just come back from its own stop.
   void take_signals(const std::vector<int>& signals, bool continued_here = false);
   void stop_process();
+  void take_back();
   void leave_screen();
   void enter_screen();
   void update_size();
@@ -99,7 +104,8 @@ class TtyTerminal final : public Terminal {
   Grid wanted_;  // the last grid presented
   std::optional<Point> cursor_;
   bool showing_notice_ = false;
-  bool suspended_ = false;
+  bool suspended_ = false;  // the terminal is given back: the shell's modes, no program screen
+  bool lent_ = false;       // ... and a child program has it
 
   std::vector<int> held_signals_;  // came while the terminal was lent, answered after
   std::deque<TimedEvent> events_;

@@ -57,13 +57,14 @@ int overflow_the_stack(int depth) {
 }
 
 // Raises `signal`, or with -1 overflows the stack.
-[[noreturn]] void crash_in_raw_mode(int tty, const termios& saved, int signal) {
+[[noreturn]] void crash_in_raw_mode(int tty, const termios& saved, int signal, bool on_screen = true) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   termios raw = saved;
   cfmakeraw(&raw);
   tcsetattr(tty, TCSANOW, &raw);
   CrashRestore restore(tty, tty, saved, "<reset>");
+  restore.on_screen(on_screen);
   if (signal == -1) overflow_the_stack(0);
   else raise(signal);
   _exit(0);
@@ -83,18 +84,23 @@ TEST(CrashRestoreDeathTest, AStackOverflowStillRestoresTheTerminal) {
 
 TEST(CrashRestoreDeathTest, RestoresTheTerminalAndDiesByTheSignal) {
   for (const int signal : fatal_signals()) {
-    PseudoTerminal tty;
-    ASSERT_TRUE(tty.ok());
-    termios saved{};
-    ASSERT_EQ(tcgetattr(tty.slave(), &saved), 0);
-    EXPECT_EXIT(crash_in_raw_mode(tty.slave(), saved, signal), testing::KilledBySignal(signal), "")
-        << "signal " << signal;
-    termios after{};
-    ASSERT_EQ(tcgetattr(tty.slave(), &after), 0);
-    EXPECT_EQ(after.c_lflag, saved.c_lflag) << "signal " << signal;
-    EXPECT_EQ(after.c_iflag, saved.c_iflag) << "signal " << signal;
-    EXPECT_EQ(after.c_oflag, saved.c_oflag) << "signal " << signal;
-    EXPECT_EQ(tty.output(), "<reset>") << "signal " << signal;
+    // Off its screen (the terminal lent to POV-Ray, or given back on Ctrl+Z), the program
+    // has nothing of its screen to leave.
+    for (const bool on_screen : {true, false}) {
+      if (!on_screen && signal != SIGQUIT) continue;
+      PseudoTerminal tty;
+      ASSERT_TRUE(tty.ok());
+      termios saved{};
+      ASSERT_EQ(tcgetattr(tty.slave(), &saved), 0);
+      EXPECT_EXIT(crash_in_raw_mode(tty.slave(), saved, signal, on_screen), testing::KilledBySignal(signal), "")
+          << "signal " << signal;
+      termios after{};
+      ASSERT_EQ(tcgetattr(tty.slave(), &after), 0);
+      EXPECT_EQ(after.c_lflag, saved.c_lflag) << "signal " << signal;
+      EXPECT_EQ(after.c_iflag, saved.c_iflag) << "signal " << signal;
+      EXPECT_EQ(after.c_oflag, saved.c_oflag) << "signal " << signal;
+      EXPECT_EQ(tty.output(), on_screen ? "<reset>" : "") << "signal " << signal;
+    }
   }
 }
 
