@@ -133,15 +133,27 @@ class TraceStop(unittest.TestCase):
                 self.assertFalse(os.path.exists(povini), "the generated settings file was left")
                 pane.close()
 
-    def test_a_fatal_signal_during_a_run_leaves_no_settings_file(self):
-        pane = self.start_panel(b"", WAITING_POVRAY)
-        pane.click(*Ray1.TRACE)
-        povray = self.wait_for_run(pane)
-        self.addCleanup(lambda: gone(povray) or os.kill(povray, signal.SIGKILL))
-        povini = self.fake_record("povini", 1)
-        pane.send_signal(signal.SIGQUIT)
-        assert_terminal_given_back(self, pane, 128 + signal.SIGQUIT)
-        self.assertFalse(os.path.exists(povini), "the generated settings file was left")
+    def test_a_fatal_signal_during_a_run_ends_povray_and_leaves_its_output_in_place(self):
+        # The stand-in writes two lines before it waits, as POV-Ray writes its progress.
+        povray_that_writes = WAITING_POVRAY.replace("exec sleep 30", "printf 'Rendering 1\\nRendering 2\\n'\nexec sleep 30")
+        for number in (signal.SIGQUIT, signal.SIGALRM):
+            with self.subTest(signal=number.name):
+                pane = self.start_panel(b"", povray_that_writes)
+                pane.click(*Ray1.TRACE)
+                povray = self.wait_for_run(pane)
+                self.addCleanup(lambda: gone(povray) or os.kill(povray, signal.SIGKILL))
+                povini = self.fake_record("povini", 1)
+                shot = pane.wait_for("Rendering 2")
+                pane.send_signal(number)
+                assert_terminal_given_back(self, pane, 128 + number)
+                pane.wait_until(lambda: gone(povray), "POV-Ray's end", timeout=5)
+                self.assertFalse(os.path.exists(povini), "the generated settings file was left")
+                # Nothing moved the cursor back over POV-Ray's lines: the program had left
+                # its screen for the run, so it did not leave it again.
+                rendered_row = shot.split("\n").index("Rendering 2")
+                self.assertEqual(pane.screen().split("\n")[rendered_row], "Rendering 2")
+                self.assertGreater(pane.cursor()[1], rendered_row)
+                pane.close()
 
     def test_copying_povrays_errors_to_a_closed_pipe_is_no_end(self):
         command = "%s -c %s %s" % (shlex.quote(sys.executable), shlex.quote(BROKEN_STDERR), QUOTED_BINARY)

@@ -1,0 +1,73 @@
+"""Output the program did not write leaves no mark on the panel: modes a POV-Ray run leaves set
+are turned off when the panel comes back, and Ctrl+L repaints the screen over text another
+process wrote, from the panel, a message box or a list."""
+import os
+import stat
+import unittest
+
+from quillard_screen import Filepath, Ray1, panel_screen, set_work_list, start, work_dir
+
+# A stand-in `povray` that writes $OUTPUT (printf's escapes) to the terminal and ends.
+PRINTING_POVRAY = r"""#!/bin/sh
+printf "$OUTPUT"
+exit 0
+"""
+
+# Insert mode, the line-drawing set as G1 and shifted in: what a scene's #debug text can send.
+MODES_LEFT_ON = r"\033[4h\033)0\016left on\n"
+
+# Written over the panel from outside: text at a place of its own, in insert mode, colours on.
+FOREIGN = b"\x1b[12;20H\x1b[4h\x1b[1;31mforeign text\x1b)0\x0efoo"
+
+
+class ForeignOutput(unittest.TestCase):
+    def panel_after_trace(self, work, output):
+        with open(os.path.join(work, "POVRAY.DEF"), "wb") as f:
+            f.write(b"+l/usr/share/povray-3.7/include \r\n+l%s/img \r\n" % work.encode())
+        povray = os.path.join(work, "bin", "povray")
+        with open(povray, "w") as f:
+            f.write(PRINTING_POVRAY)
+        os.chmod(povray, stat.S_IRWXU)
+        env = {"COMSPEC": None, "OUTPUT": output, "PATH": os.path.join(work, "bin") + ":" + os.environ["PATH"]}
+        pane = start(self, work, env=env)
+        set_work_list(pane, 1)
+        pane.click(*Ray1.TRACE)
+        pane.wait_until(lambda: "Trace 1 Complete." in (panel_screen(pane) or ""), "the panel after TRACE")
+        return pane
+
+    def test_modes_a_run_left_on_are_off_when_the_panel_comes_back(self):
+        work = work_dir(self, {"img/A.POV": b""}, dirs=["bin"])
+        clean = self.panel_after_trace(work, r"plain\n")
+        garbling = self.panel_after_trace(work, MODES_LEFT_ON)
+        self.assertEqual(garbling.screen_with_attributes(), clean.screen_with_attributes())
+        # The panel's own updates after that are right too.
+        for pane in (clean, garbling):
+            pane.click(Ray1.CHECK_X, Ray1.VERBOSE)
+            pane.wait_until(lambda: "[X] Verbose On" in pane.screen(), "the check box ticked")
+        self.assertEqual(garbling.screen_with_attributes(), clean.screen_with_attributes())
+
+    def test_ctrl_l_repaints_over_foreign_output(self):
+        pane = start(self, work_dir(self, {"img/A.POV": b""}))
+        tty = pane._tmux("display-message", "-p", "#{pane_tty}").stdout.strip()
+        places = (
+            ("the panel", lambda: None),
+            ("a message box", lambda: (pane.click(*Ray1.HELP), pane.wait_for("Quillard Help"))),
+            ("the work files list", lambda: (pane.keys("Enter"), pane.wait_gone("Quillard Help"),
+                                             pane.click(*Ray1.BROWSE_FILE), pane.wait_for("WORK FILES"),
+                                             pane.click(Filepath.FILE_X, Filepath.FILE_FIRST_ROW))),
+        )
+        for where, go_there in places:
+            with self.subTest(where=where):
+                go_there()
+                # The screen settles (the caret may move with the focus) before it is kept.
+                pane.wait_until(lambda: pane.screen_with_attributes() == pane.screen_with_attributes(), "a still screen")
+                before = pane.screen_with_attributes()
+                with open(tty, "wb", buffering=0) as t:
+                    t.write(FOREIGN)
+                pane.wait_for("foreign text")
+                pane.keys("C-l")
+                pane.wait_until(lambda: pane.screen_with_attributes() == before, "the screen repainted as it was")
+
+
+if __name__ == "__main__":
+    unittest.main()
