@@ -1,11 +1,9 @@
 """Output the program did not write leaves no mark on the panel: modes a POV-Ray run leaves set
 are turned off when the panel comes back, and Ctrl+L repaints the screen over text another
 process wrote, from the panel, a message box or a list."""
-import os
-import stat
 import unittest
 
-from quillard_screen import Filepath, Ray1, panel_screen, set_work_list, start, work_dir
+from quillard_screen import Filepath, Ray1, panel_screen, set_work_list, stand_in_povray, start, work_dir
 
 # A stand-in `povray` that writes $OUTPUT (printf's escapes) to the terminal and ends.
 PRINTING_POVRAY = r"""#!/bin/sh
@@ -22,13 +20,7 @@ FOREIGN = b"\x1b[12;20H\x1b[4h\x1b[1;31mforeign text\x1b)0\x0efoo"
 
 class ForeignOutput(unittest.TestCase):
     def panel_after_trace(self, work, output):
-        with open(os.path.join(work, "POVRAY.DEF"), "wb") as f:
-            f.write(b"+l/usr/share/povray-3.7/include \r\n+l%s/img \r\n" % work.encode())
-        povray = os.path.join(work, "bin", "povray")
-        with open(povray, "w") as f:
-            f.write(PRINTING_POVRAY)
-        os.chmod(povray, stat.S_IRWXU)
-        env = {"COMSPEC": None, "OUTPUT": output, "PATH": os.path.join(work, "bin") + ":" + os.environ["PATH"]}
+        env = dict(stand_in_povray(work, PRINTING_POVRAY), OUTPUT=output)
         pane = start(self, work, env=env)
         set_work_list(pane, 1)
         pane.click(*Ray1.TRACE)
@@ -36,7 +28,7 @@ class ForeignOutput(unittest.TestCase):
         return pane
 
     def test_modes_a_run_left_on_are_off_when_the_panel_comes_back(self):
-        work = work_dir(self, {"img/A.POV": b""}, dirs=["bin"])
+        work = work_dir(self, {"img/A.POV": b""})
         clean = self.panel_after_trace(work, r"plain\n")
         garbling = self.panel_after_trace(work, MODES_LEFT_ON)
         self.assertEqual(garbling.screen_with_attributes(), clean.screen_with_attributes())

@@ -3,10 +3,10 @@ run stops both and gives the prompt back, `fg` lets the run go on to its end; a 
 outside and `bg` leave the terminal to the shell until `fg` brings the panel back."""
 import os
 import signal
-import stat
 import unittest
 
-from quillard_screen import Ray1, panel_screen, press_ok, read, set_work_list, wait_for_panel, work_dir
+from quillard_screen import (Ray1, panel_screen, press_ok, read, set_work_list, stand_in_povray, wait_for_panel,
+                             work_dir)
 from tmux_driver import BINARY, NORMAL_MODES, ShellPane
 
 # A stand-in `povray` that ticks into a file until $FAKE_DIR/go exists or it has ticked
@@ -35,16 +35,9 @@ def state(pid):
 
 class JobControl(unittest.TestCase):
     def start_shell(self, files, ticks):
-        work = self.work = work_dir(self, {"img/" + name: b"" for name in files}, dirs=["bin", "fake"])
+        work = self.work = work_dir(self, {"img/" + name: b"" for name in files}, dirs=["fake"])
         self.fake = os.path.join(work, "fake")
-        with open(os.path.join(work, "POVRAY.DEF"), "wb") as f:
-            f.write(b"+l/usr/share/povray-3.7/include \r\n+l%s/img \r\n" % work.encode())
-        povray = os.path.join(work, "bin", "povray")
-        with open(povray, "w") as f:
-            f.write(TICKING_POVRAY)
-        os.chmod(povray, stat.S_IRWXU)
-        env = {"FAKE_DIR": self.fake, "COMSPEC": None, "TICKS": str(ticks),
-               "PATH": os.path.join(work, "bin") + ":" + os.environ["PATH"]}
+        env = dict(stand_in_povray(work, TICKING_POVRAY), FAKE_DIR=self.fake, TICKS=str(ticks))
         pane = self.pane = ShellPane(cwd=work, env=env)
         self.addCleanup(pane.close)
         pane.run("echo $$ > shell.before")

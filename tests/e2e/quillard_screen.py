@@ -113,6 +113,19 @@ def work_dir(test, files=None, dirs=()):
     return path
 
 
+def stand_in_povray(work, script):
+    """A work directory whose POVRAY.DEF names its img/ directory, with `script` as the `povray`
+    found first on PATH; the variables that make Quillard run it (no COMSPEC)."""
+    with open(os.path.join(work, "POVRAY.DEF"), "wb") as f:
+        f.write(b"+l/usr/share/povray-3.7/include \r\n+l%s/img \r\n" % work.encode())
+    os.makedirs(os.path.join(work, "bin"), exist_ok=True)
+    povray = os.path.join(work, "bin", "povray")
+    with open(povray, "w") as f:
+        f.write(script)
+    os.chmod(povray, 0o700)
+    return {"COMSPEC": None, "PATH": os.path.join(work, "bin") + ":" + os.environ["PATH"]}
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
