@@ -30,20 +30,22 @@ bool designates_sets(const TerminalCapabilities& caps) {
 
 }  // namespace
 
-std::string mode_reset(const TerminalCapabilities& caps) {
+ModeReset mode_reset(const TerminalCapabilities& caps) {
   const bool vt100 = caps.scroll_region == kAnsiScrollRegion;
-  std::string out = caps.normal;
+  ModeReset reset;
+  std::string& out = reset.in_place;
+  out = caps.normal;
   out += caps.insert_off;
   out += designates_sets(caps) ? kCharacterSetsReset : std::string_view(caps.line_set_off);
-  if (vt100) out += kOriginModeOff;
   if (caps.auto_margin) out += !caps.wrap_on.empty() ? std::string_view(caps.wrap_on) : vt100 ? kWrapOn : "";
   else out += caps.wrap_off;
-  if (vt100) {
-    out += kWholeScreenRegion;
-    if (!contains(caps.keypad_off, kCursorKeysNormal)) out += kCursorKeysNormal;
-  }
+  if (vt100 && !contains(caps.keypad_off, kCursorKeysNormal)) out += kCursorKeysNormal;
   if (contains(caps.flash, kReverseVideoOff)) out += kReverseVideoOff;
-  return out;
+  if (vt100) {
+    reset.homing = kOriginModeOff;
+    reset.homing += kWholeScreenRegion;
+  }
+  return reset;
 }
 
 }  // namespace qd::term

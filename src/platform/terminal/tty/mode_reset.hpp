@@ -14,6 +14,10 @@ namespace qd::term {
 // flash's end); the rest are VT100's and ISO 2022's own sequences, written only where the
 // terminal's description shows it is of that kind. Nothing in them clears the screen,
 // changes its size or leaves the alternate screen, as the full resets of rs1 and rs2 would.
-std::string mode_reset(const TerminalCapabilities& caps);
+struct ModeReset {
+  std::string in_place;  // leaves the cursor where it is
+  std::string homing;    // origin mode and the scroll region, which move the cursor home
+};
+ModeReset mode_reset(const TerminalCapabilities& caps);
 
 }  // namespace qd::term

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/terminal/tty/mode_reset.hpp"
-
 namespace qd::term {
 namespace {
 
@@ -44,13 +42,16 @@ void ScreenWriter::forget() {
 }
 
 void ScreenWriter::enter(std::string& out) {
-  out += mode_reset_;
+  // The alternate screen saves the cursor for the way back: where it is, not moved home.
+  out += mode_reset_.in_place;
   out += caps_.screen_on;
+  out += mode_reset_.homing;
   set_modes(out);
 }
 
 void ScreenWriter::reset(std::string& out) {
-  out += mode_reset_;
+  out += mode_reset_.in_place;
+  out += mode_reset_.homing;
   set_modes(out);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/terminal/tty/cursor_planner.hpp"
 #include "platform/terminal/tty/glyph_encoder.hpp"
 #include "platform/terminal/tty/look_encoder.hpp"
+#include "platform/terminal/tty/mode_reset.hpp"
 #include "platform/terminal/tty/screen_shift.hpp"
 #include "platform/terminal/tty/scroll_planner.hpp"
 #include "platform/terminal/tty/terminfo.hpp"
@@ -35,9 +36,10 @@ class ScreenWriter {
   ScreenWriter(TerminalCapabilities capabilities, bool utf8);
 
   // Into the program's screen (the alternate screen, the cursor hidden), every mode another
-  // program may have left set turned off first (see mode_reset), so that the alternate
-  // screen, which saves the cursor's state for the way back, saves none of them; what the
-  // terminal shows is unknown until the next update clears it.
+  // program may have left set turned off (see mode_reset), those that keep the cursor in
+  // place first, so that the alternate screen, which saves the cursor and its state for the
+  // way back, saves none of them; what the terminal shows is unknown until the next update
+  // clears it.
   void enter(std::string& out);
   // Every mode set anew as enter() sets it, staying on the screen the terminal shows.
   void reset(std::string& out);
@@ -76,7 +78,7 @@ class ScreenWriter {
 
   TerminalCapabilities caps_;
   std::string bell_;
-  std::string mode_reset_;
+  ModeReset mode_reset_;
   LookEncoder looks_;
   GlyphEncoder glyphs_;
   CursorPlanner moves_;

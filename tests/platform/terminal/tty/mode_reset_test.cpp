@@ -69,5 +69,24 @@ TEST(ModeReset, ThePanelDrawsAsOnACleanTerminalWhateverAProgramLeftSet) {
   }
 }
 
+// The alternate screen saves the cursor for the way back: nothing written before it may move
+// the cursor, or the shell's next line (or POV-Ray's, in the next run) lands above its place.
+TEST(ModeReset, NothingBeforeTheAlternateScreenMovesTheCursor) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt", "putty"}) {
+    std::string error;
+    const auto caps = load_capabilities(term, error);
+    ASSERT_TRUE(caps) << error;
+    if (caps->screen_on.empty()) continue;
+    ScreenWriter writer(*caps, true);
+    std::string out;
+    writer.enter(out);
+    const std::size_t saved = out.find(caps->screen_on);
+    ASSERT_NE(saved, std::string::npos) << term;
+    test::VtScreen screen(80, 25);
+    screen.feed("\x1b[4;8H" + out.substr(0, saved) + "X");
+    EXPECT_EQ(screen.at(7, 3).ch, U'X') << term;
+  }
+}
+
 }  // namespace
 }  // namespace qd::term
