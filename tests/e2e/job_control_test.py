@@ -3,6 +3,7 @@ run stops both and gives the prompt back, `fg` lets the run go on to its end; a 
 outside and `bg` leave the terminal to the shell until `fg` brings the panel back."""
 import os
 import signal
+import sys
 import unittest
 
 from quillard_screen import (Ray1, panel_screen, press_ok, read, set_work_list, stand_in_povray, wait_for_panel,
@@ -10,18 +11,25 @@ from quillard_screen import (Ray1, panel_screen, press_ok, read, set_work_list, 
 from tmux_driver import BINARY, NORMAL_MODES, ShellPane
 
 # A stand-in `povray` that ticks into a file until $FAKE_DIR/go exists or it has ticked
-# $TICKS times, then ends; a run of B.POV fails with a message.
-TICKING_POVRAY = r"""#!/bin/sh
-echo $$ > "$FAKE_DIR/pid"
-i=0
-while [ ! -e "$FAKE_DIR/go" ] && [ $i -lt "${TICKS:-600}" ]; do
-  echo tick >> "$FAKE_DIR/ticks"
-  i=$((i+1))
-  sleep 0.05
-done
-case "$*" in *B.POV*) echo "Parse Error: No matching } in {" >&2; exit 1;; esac
-exit 0
-"""
+# $TICKS times, then ends; a run of B.POV fails with a message. One process, as POV-Ray is: a
+# shell script's `sleep` could be stopped between its fork and its exec, where the shell,
+# waiting for the exec, cannot stop.
+TICKING_POVRAY = """#!%s
+import os, sys, time
+fake = os.environ["FAKE_DIR"]
+with open(fake + "/pid.tmp", "w") as f:
+    f.write("%%d\\n" %% os.getpid())
+os.rename(fake + "/pid.tmp", fake + "/pid")
+for _ in range(int(os.environ["TICKS"])):
+    if os.path.exists(fake + "/go"):
+        break
+    with open(fake + "/ticks", "a") as f:
+        f.write("tick\\n")
+    time.sleep(0.05)
+if "B.POV" in " ".join(sys.argv):
+    sys.stderr.write("Parse Error: No matching } in {\\n")
+    sys.exit(1)
+""" % sys.executable
 
 
 def state(pid):
