@@ -47,6 +47,7 @@ class PseudoTerminal final : public qd::term::Terminal {
   }
   void present(const qd::term::Grid&, std::optional<qd::term::Point>) override {}
   std::optional<qd::term::TimedEvent> next_event() override { return std::nullopt; }
+  bool input_waiting() override { return false; }
   void suspend() override {}
   void resume() override {}
   void beep() override {}
