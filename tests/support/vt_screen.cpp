@@ -227,7 +227,8 @@ void VtScreen::csi(char final, const std::string& raw) {
     }
     case 'X': erase(x_, y_, std::min(width_ - 1, x_ + n - 1), y_); break;
     case '@':
-      // Outside the scroll region, inserting and deleting characters do nothing (xterm).
+      // Outside the scroll region, inserting and deleting characters do nothing on libvterm
+      // (the terminals of vim and neovim), though xterm does them: the harsher choice.
       if (y_ < top_ || y_ > bottom_) break;
       for (int x = width_ - 1; x >= x_ + n; --x) cell(x, y_) = at(x - n, y_);
       for (int x = x_; x < std::min(width_, x_ + n); ++x) cell(x, y_) = blank();
