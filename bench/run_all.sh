@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Runs every side-by-side benchmark and writes one table: the panel against the ncurses floor
-# and dialog, the editor against nano, both list forms against mc on directories of 1 000 to
-# 1 000 000 names. Each pair runs alternately in one run (7 pairs unless RUNS says otherwise).
+# Runs every side-by-side benchmark and writes one table with the floor beside each figure:
+# the panel against the ncurses floor program and dialog; the editor against nano and vim on
+# a scene of short lines and one of long lines with tabs; a whole editing session against nano
+# and vim, direct and inside tmux; the work files form (names) and the library paths form
+# (subdirectories) against mc on directories of 1 000 to 1 000 000 entries. The programs of a
+# scenario run in turn, 7 rounds unless RUNS says otherwise.
 # Usage: bench/run_all.sh [path/to/quillard] [table.md]
 #   defaults: the release build (built first), bench-results.md in the current directory.
 # SCRATCH (default /tmp/quillard-bench) holds the inputs, mc's home and the raw results; the
 # big directories are kept there for the next run. QUILLARD_SHARED names the directory of the
 # shared tools tuibench.py and floor.c (or the one above it, holding tools/); by default
-# ../shared/tools beside the checkout. ONLY=editor (panel, files, paths) runs one part.
+# ../shared/tools beside the checkout. ONLY=editor (panel, session, files, paths) runs one part;
+# SIZES=1000,10000 picks the directory sizes.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(dirname "$here")
@@ -24,6 +28,8 @@ if [ -z "${1:-}" ]; then
 fi
 binary=$(realpath "${1:-$top/build/release/src/quillard/quillard}")
 out=${2:-bench-results.md}
+# The floor model and the screen model it reads are checked before anything is measured.
+QUILLARD_SHARED="$tools" python3 -B "$here/floor_bytes_test.py" -q
 only=()
 for part in ${ONLY:-}; do only+=(--only "$part"); done
 python3 "$here/compare.py" --quillard "$binary" --tools "$tools" \

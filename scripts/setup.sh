@@ -14,7 +14,7 @@ packages=(
   xvfb xterm x11-apps imagemagick
 )
 if [ "${1:-}" = bench ]; then
-  packages+=(nano mc dialog)
+  packages+=(nano mc dialog vim python3-pyte)
 fi
 
 missing=()

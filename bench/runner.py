@@ -1,0 +1,372 @@
+"""Runs full-screen programs alternately in a pseudo-terminal and measures each step: the start
+and every key. It drives the shared tool tuibench.py's terminal (the pty, the answers to the
+terminal queries, the cursor-key mode, the xterm screen model) and adds what the table needs:
+
+  * a screen check per step: a step ends only once its check holds on the screen and the
+    output has then been quiet for the quiet window (a list row is not over while a spinner
+    is all there is to see);
+  * CPU read when the answer ends: the program's on-CPU time is sampled after every read, and
+    a step's CPU is the one at its last byte, not after the quiet window;
+  * the screens (glyphs, colours, cursor) and the bytes of every step of the last run, for
+    the floor;
+  * a shell command line run inside tmux, measuring the bytes the tmux server sends to the
+    client that sits in this pty.
+"""
+
+import errno
+import importlib.util
+import json
+import os
+import select
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+now = time.perf_counter
+# A key with no screen check whose answer has not begun after this many seconds has none.
+NO_ANSWER_WAIT = 2.0
+tuibench = None
+
+
+def load_tuibench(tools):
+    """Imports tools/tuibench.py once; it brings the terminal and the screen model."""
+    global tuibench
+    if tuibench is None:
+        spec = importlib.util.spec_from_file_location('tuibench', os.path.join(tools, 'tuibench.py'))
+        tuibench = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(tuibench)
+        if tuibench.pyte is None:
+            raise SystemExit('the screen checks need pyte (Debian: python3-pyte)')
+        tuibench._Screen = XtermScreen(BrightScreen(tuibench._Screen))
+        stream = tuibench._XtermByteStream
+        stream.csi = dict(stream.csi, S='scroll_up', T='scroll_down', b='repeat_last')
+    return tuibench
+
+
+def XtermScreen(base):
+    """What pyte 0.8 leaves out of xterm and curses programs use: scroll up and down (SU, SD),
+    repeat the last glyph (REP), and blanks in the present background colour wherever a
+    scroll, an inserted or deleted line or character opens cells (xterm's bce)."""
+
+    class Screen(base):
+        last_glyph = ' '
+
+        def blank(self):
+            return self.default_char._replace(bg=self.cursor.attrs.bg)
+
+        def fill(self, y, xs):
+            line = self.buffer[y]
+            for x in xs:
+                line[x] = self.blank()
+
+        def draw(self, data):
+            super().draw(data)
+            if data:
+                self.last_glyph = data[-1]
+
+        def repeat_last(self, count=None, **kw):
+            self.draw(self.last_glyph * (count or 1))
+
+        def index(self):
+            top, bottom = self.margins or (0, self.lines - 1)
+            at_edge = self.cursor.y == bottom
+            super().index()
+            if at_edge:
+                self.fill(bottom, range(self.columns))
+
+        def reverse_index(self):
+            top, bottom = self.margins or (0, self.lines - 1)
+            at_edge = self.cursor.y == top
+            super().reverse_index()
+            if at_edge:
+                self.fill(top, range(self.columns))
+
+        def scroll_up(self, count=None, **kw):
+            y = self.cursor.y
+            self.cursor.y = (self.margins or (0, self.lines - 1))[1]
+            for _ in range(count or 1):
+                self.index()
+            self.cursor.y = y
+
+        def scroll_down(self, count=None, **kw):
+            y = self.cursor.y
+            self.cursor.y = (self.margins or (0, self.lines - 1))[0]
+            for _ in range(count or 1):
+                self.reverse_index()
+            self.cursor.y = y
+
+        def insert_lines(self, count=None):
+            top, bottom = self.margins or (0, self.lines - 1)
+            y = self.cursor.y
+            super().insert_lines(count)
+            if top <= y <= bottom:
+                for row in range(y, min(bottom + 1, y + (count or 1))):
+                    self.fill(row, range(self.columns))
+
+        def delete_lines(self, count=None):
+            top, bottom = self.margins or (0, self.lines - 1)
+            y = self.cursor.y
+            super().delete_lines(count)
+            if top <= y <= bottom:
+                for row in range(max(y, bottom + 1 - (count or 1)), bottom + 1):
+                    self.fill(row, range(self.columns))
+
+        def insert_characters(self, count=None):
+            super().insert_characters(count)
+            x = self.cursor.x
+            self.fill(self.cursor.y, range(x, min(self.columns, x + (count or 1))))
+
+        def delete_characters(self, count=None):
+            super().delete_characters(count)
+            n = count or 1
+            self.fill(self.cursor.y, range(max(self.cursor.x, self.columns - n), self.columns))
+
+    return Screen
+
+
+def BrightScreen(base):
+    """pyte names the bright colours (SGR 90-97, 100-107) as the plain ones and makes them
+    bold; this screen keeps them apart and bold only where SGR 1 says so, so the floor sees
+    the colours the program sent."""
+
+    class Screen(base):
+        def select_graphic_rendition(self, *attrs, private=False, **kw):
+            bold = self.cursor.attrs.bold
+            super().select_graphic_rendition(*attrs, private=private, **kw)
+            if private:
+                return
+            fg = bg = None
+            codes = list(attrs) or [0]
+            i = 0
+            while i < len(codes):
+                code = codes[i]
+                if code in (38, 48):  # extended colour: its sub-parameters are no SGR codes
+                    i += 5 if i + 1 < len(codes) and codes[i + 1] == 2 else 3
+                    fg, bg = (False, bg) if code == 38 else (fg, False)
+                    continue
+                if 90 <= code <= 97:
+                    fg = True
+                elif 100 <= code <= 107:
+                    bg = True
+                elif code == 0:
+                    fg = bg = bold = False
+                elif code == 1:
+                    bold = True
+                elif code == 22:
+                    bold = False
+                elif 30 <= code <= 39:
+                    fg = False
+                elif 40 <= code <= 49:
+                    bg = False
+                i += 1
+            a = self.cursor.attrs._replace(bold=bold)  # pyte makes every bright colour bold
+            if fg:
+                a = a._replace(fg='bright' + a.fg)
+            if bg:
+                a = a._replace(bg='bright' + a.bg)
+            self.cursor.attrs = a
+
+    return Screen
+
+
+class Step:
+    """One key (a tuibench key name, or lit:TEXT) with the kind it is counted as (None: sent
+    to reach a state, not counted) and an optional check on the screen text."""
+
+    def __init__(self, key, kind=None, check=None, timeout=5.0):
+        self.key, self.kind, self.check, self.timeout = key, kind, check, timeout
+
+
+class Program:
+    """A program to run: argv, the working directory, its steps (the first one, with key None,
+    is the start), the keys that end it, extra environment, the terminal's rows, whether it
+    runs inside tmux and what to do before each run (prepare)."""
+
+    def __init__(self, name, argv, cwd, steps, quit_keys, env=(), rows=25, tmux=False,
+                 prepare=None):
+        self.name, self.argv, self.cwd, self.steps = name, argv, cwd, steps
+        self.quit_keys, self.env, self.rows, self.tmux = quit_keys, env, rows, tmux
+        self.prepare = prepare
+
+
+def on_screen(*texts):
+    """A check that holds when every text is somewhere on the screen."""
+    def check(lines):
+        screen = '\n'.join(lines)
+        return all(t in screen for t in texts)
+    check.what = ' and '.join(repr(t) for t in texts)
+    return check
+
+
+def snapshot(term):
+    """The screen as the floor reads it: rows of (glyph, look) and the cursor."""
+    screen = term.screen
+    rows = []
+    for y in range(screen.lines):
+        line = screen.buffer[y]
+        rows.append([(line[x].data or ' ', (line[x].fg, line[x].bg, line[x].bold, line[x].reverse))
+                     for x in range(screen.columns)])
+    c = screen.cursor
+    return {'cells': rows, 'cursor': (c.y, c.x), 'hidden': bool(c.hidden),
+            'look': (c.attrs.fg, c.attrs.bg, c.attrs.bold, c.attrs.reverse)}
+
+
+def read_answer(term, t_start, cpu_start, quiet, deadline, check):
+    """Reads the answer to one step. It ends when `check` (if any) holds and the output has
+    been quiet for `quiet` s; returns the first and last byte times, the bytes, the CPU at the
+    last byte and an error text or None."""
+    first = last = None
+    nbytes = 0
+    cpu_last = cpu_start
+    held = check is None
+    while True:
+        t = now()
+        if held and last is not None and t - last >= quiet:
+            return first, last, nbytes, cpu_last, None
+        if last is None and held and t - t_start >= NO_ANSWER_WAIT:
+            return None, None, 0, cpu_last, None
+        if t >= deadline:
+            if not held:
+                return first, last, nbytes, cpu_last, 'screen check %s failed' % check.what
+            if last is None:
+                return None, None, 0, cpu_last, 'no answer'
+            return first, last, nbytes, cpu_last, 'answer never went quiet'
+        wait = deadline - t
+        if last is None and held:
+            wait = min(wait, t_start + NO_ANSWER_WAIT - t)
+        if held and last is not None:
+            wait = min(wait, last + quiet - t)
+        r, _, _ = select.select([term.fd], [], [], wait)
+        if not r:
+            continue
+        tr = now()
+        try:
+            data = os.read(term.fd, 65536)
+        except OSError as e:
+            if e.errno in (errno.EIO, errno.EBADF):
+                data = b''
+            else:
+                raise
+        if not data:
+            term.eof = True
+            return first, last, nbytes, cpu_last, 'program ended'
+        first = first or tr
+        last = tr
+        nbytes += len(data)
+        term.total += len(data)
+        term.unfed += data
+        term._last_len = len(data)
+        term._scan(data, tr)
+        cpu = term.cpu_ns()
+        if cpu is not None:
+            cpu_last = cpu
+        if not held:
+            lines = term.display()
+            held = lines is not None and check(lines)
+
+
+def tmux_argv(program, socket, conf):
+    """The program's command line as the one pane of a new tmux session in this terminal."""
+    return ['tmux', '-S', socket, '-f', conf, 'new-session', '-x', '80', '-y', str(program.rows),
+            ' '.join(shlex.quote(a) for a in program.argv)]
+
+
+TMUX_CONF = 'set -g status off\nset -g escape-time 10\nset -g default-terminal tmux-256color\n'
+
+
+def run_once(program, quiet, want_screens, run_timeout=240.0):
+    if program.prepare:
+        program.prepare()
+    env = dict(os.environ)
+    for k in ('LINES', 'COLUMNS', 'TMUX', 'TERM_PROGRAM', 'COLORTERM'):
+        env.pop(k, None)
+    env.update({'LANG': 'C.UTF-8', 'TERM': 'xterm-256color'})
+    for kv in program.env:
+        k, _, v = kv.partition('=')
+        if v:
+            env[k] = v
+        else:
+            env.pop(k, None)
+    argv, socket_dir = program.argv, None
+    if program.tmux:
+        socket_dir = tempfile.mkdtemp(prefix='tmux-')
+        conf = os.path.join(socket_dir, 'conf')
+        with open(conf, 'w') as f:
+            f.write(TMUX_CONF)
+        argv = tmux_argv(program, os.path.join(socket_dir, 's'), conf)
+    old = os.getcwd()
+    os.chdir(program.cwd)
+    try:
+        term = tuibench.Terminal(argv, 80, program.rows, env, record=want_screens)
+    finally:
+        os.chdir(old)
+    res = {'steps': [], 'error': None}
+    hard = term.t0 + run_timeout
+    cpu = 0
+    try:
+        for i, step in enumerate(program.steps):
+            term.feed_screen()
+            if i == 0:
+                t_start, cpu_start = term.t0, 0
+            else:
+                cpu_start = term.cpu_ns() or 0
+                t_start = now()
+                term.write(tuibench.parse_keys(step.key)[0].encode(term.app_cursor))
+            first, last, nbytes, cpu, error = read_answer(
+                term, t_start, cpu_start, quiet, min(hard, now() + step.timeout), step.check)
+            rec = {'key': step.key, 'bytes': nbytes,
+                   'latency_ms': (last - t_start) * 1e3 if last and not error else None,
+                   'cpu_ms': (cpu - cpu_start) / 1e6}
+            if want_screens:
+                rec['raw'] = term.take_raw()
+                rec['screen'] = snapshot(term)
+            res['steps'].append(rec)
+            if error:
+                res['error'] = '%s after %s' % (error, step.key or 'the start')
+                break
+        res['cpu_end_ms'] = cpu / 1e6
+        res['vmhwm_kib'] = term.vmhwm_kib()
+        for k in tuibench.parse_keys(program.quit_keys):
+            if term.eof:
+                break
+            try:
+                term.write(k.encode(term.app_cursor))
+            except OSError:
+                break
+            term.read_step(now(), 0.5, 0.1, now() + 2.0)
+        term.reap(3.0)
+    finally:
+        term.kill()
+        if socket_dir:
+            subprocess.run(['tmux', '-S', os.path.join(socket_dir, 's'), 'kill-server'],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            shutil.rmtree(socket_dir, ignore_errors=True)
+    return res
+
+
+def run_alternately(programs, runs, quiet, warmup=1, label='', save=None):
+    """Every program once per round, in turn, `runs` rounds after `warmup` unrecorded ones;
+    the last round keeps the screens. Returns {name: [run results]}, also written as JSON to
+    the file `save` names."""
+    out = {p.name: [] for p in programs}
+    print('  running %s: %s (%d rounds)' % (label, ', '.join(p.name for p in programs), runs),
+          file=sys.stderr, flush=True)
+    for i in range(warmup + runs):
+        for p in programs:
+            r = run_once(p, quiet, want_screens=(i == warmup + runs - 1))
+            if i >= warmup:
+                out[p.name].append(r)
+    if save:
+        os.makedirs(os.path.dirname(save), exist_ok=True)
+        with open(save, 'w') as f:
+            json.dump(out, f)
+    return out
+
+
+def median(xs):
+    xs = [x for x in xs if x is not None]
+    return statistics.median(xs) if xs else None
