@@ -254,11 +254,11 @@ def editor_steps(opening=(), insert=None):
     k += [Step('BS', 'Backspace')] * 3 + [Step('DEL', 'Delete')] * 3
     # The caret is on the third row: down to the last row, on until line 29 is the last one,
     # then lines 30 to 33 scroll in one at a time; back up to the first row, on until line 5
-    # is the first one, then lines 4 to 1 scroll in.
-    k += [Step('DOWN', 'cursor move')] * (TEXT_ROWS - 3) + [Step('DOWN')] * (29 - TEXT_ROWS)
+    # is the first one, then lines 4 to 1 scroll in. The keys between are written at once.
+    k += [Step('DOWN', 'cursor move')] * (TEXT_ROWS - 3) + [Step('DOWN*%d' % (29 - TEXT_ROWS))]
     k += [Step('DOWN', 'Down that scrolls a line')] * 4
     top = 33 - TEXT_ROWS + 1
-    k += [Step('UP', 'cursor move')] * (TEXT_ROWS - 1) + [Step('UP')] * (top - 5)
+    k += [Step('UP', 'cursor move')] * (TEXT_ROWS - 1) + [Step('UP*%d' % (top - 5))]
     k += [Step('UP', 'Up that scrolls a line')] * 4
     k += [Step('PGDN', 'PgDn')] * 4
     return k
@@ -509,11 +509,11 @@ lists) and the scenario's screen check holds; CPU is the program's on-CPU time a
 byte. Floors: for bytes, the fewest bytes bench/floor_bytes.py finds for the same change of
 screen on xterm (the start: from a blank screen; the box's frame and scroll bar included); for
 a list, the C program bench/list_floor.c reading the names, and reading and sorting them (its
-wall and CPU time for that work alone, same directory). Peers: the ncurses floor program and dialog for the panel; nano (80 ×
-%d) and vim -u NONE -N -c 'set nowrap' (80 × %d) for the editor, each with 14 text rows as
-Quillard's box; mc (one panel on the directory) for the lists; the sessions at 80 × 25.
-A floor marked * is, for some of its keys, the program's own bytes: the model found more
-there, so it missed a way the program knows.
+wall and CPU time for that work alone, same directory). Peers: the ncurses floor program and
+dialog for the panel; nano (80 × %d) and vim -u NONE -N -c 'set nowrap' (80 × %d) for the
+editor, each with 14 text rows as Quillard's box; mc (one panel on the directory) for the
+lists; the sessions at 80 × 25. A floor marked * is, for some of its keys, the program's own
+bytes: the model found more there, so it missed a way the program knows.
 '''
 
 

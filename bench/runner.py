@@ -174,8 +174,9 @@ def BrightScreen(base):
 
 
 class Step:
-    """One key (a tuibench key name, or lit:TEXT) with the kind it is counted as (None: sent
-    to reach a state, not counted) and an optional check on the screen text."""
+    """One key (a tuibench key name, or lit:TEXT; NAME*N writes N keys at once) with the kind
+    it is counted as (None: sent to reach a state, not counted) and an optional check on the
+    screen text."""
 
     def __init__(self, key, kind=None, check=None, timeout=5.0):
         self.key, self.kind, self.check, self.timeout = key, kind, check, timeout
@@ -315,7 +316,8 @@ def run_once(program, quiet, want_screens, run_timeout=240.0):
             else:
                 cpu_start = term.cpu_ns() or 0
                 t_start = now()
-                term.write(tuibench.parse_keys(step.key)[0].encode(term.app_cursor))
+                keys = tuibench.parse_keys(step.key)
+                term.write(b''.join(k.encode(term.app_cursor) for k in keys))
             first, last, nbytes, cpu, error = read_answer(
                 term, t_start, cpu_start, quiet, min(hard, now() + step.timeout), step.check)
             rec = {'key': step.key, 'bytes': nbytes,
