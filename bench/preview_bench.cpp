@@ -50,6 +50,7 @@ class PseudoTerminal final : public qd::term::Terminal {
   bool input_waiting() override { return false; }
   void suspend() override {}
   void resume() override {}
+  void repaint() override {}
   void beep() override {}
   int tty_fd() const override { return program_; }
   long bytes() const { return bytes_; }
