@@ -86,7 +86,8 @@ std::vector<std::string> chafa_command(const TerminalPicture& picture, int colum
         case SymbolColours::Indexed240: words.emplace_back("--colors=240"); break;
         case SymbolColours::Sixteen: words.emplace_back("--colors=16"); break;
       }
-      if (picture.console_symbols) words.emplace_back("--symbols=half+solid+space");
+      if (picture.ascii_symbols) words.emplace_back("--symbols=ascii");
+      else if (picture.console_symbols) words.emplace_back("--symbols=half+solid+space");
       break;
   }
   words.push_back("--size=" + std::to_string(columns) + "x" + std::to_string(rows));

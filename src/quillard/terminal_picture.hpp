@@ -17,6 +17,8 @@ struct TerminalPicture {
   SymbolColours colours = SymbolColours::Sixteen;
   // The Linux console's font has the half and full blocks but few other symbols.
   bool console_symbols = false;
+  // Outside a UTF-8 locale the terminal takes no Unicode symbols at all.
+  bool ascii_symbols = false;
 };
 
 // The environment variables that tell terminals apart (empty when unset).

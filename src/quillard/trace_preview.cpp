@@ -108,6 +108,7 @@ TracePreview::TracePreview(term::Terminal& terminal, bool wait_for_key)
 TerminalPicture TracePreview::picture() {
   if (picture_) return *picture_;
   PictureGuess guess = guess_picture(TerminalEnvironment::of_process());
+  guess.picture.ascii_symbols = !text::utf8_locale();
   if (guess.ask_for_sixel) {
     const std::optional<DeviceAttributes> answer = find_device_attributes(
         ask_terminal(terminal_.tty_fd(), kDeviceAttributesQuery, holds_device_attributes, kAnswerWaitMs));

@@ -78,6 +78,8 @@ TEST(TerminalPictureTest, ChafaGetsFormatColoursAndRoomAndTheImageAfterTheOption
   EXPECT_EQ(chafa_command({PictureFormat::Symbols, SymbolColours::Sixteen, true}, 80, 23, "a.tga"),
             (V{"chafa", "--format=symbols", "--colors=16", "--symbols=half+solid+space", "--size=80x23",
                "--scale=max", "--animate=off", "--polite=on", "--", "a.tga"}));
+  EXPECT_EQ(chafa_command({PictureFormat::Symbols, SymbolColours::Sixteen, true, true}, 80, 23, "a.tga")[3],
+            "--symbols=ascii");
   EXPECT_EQ(chafa_command({PictureFormat::Sixel, SymbolColours::Indexed240, false}, 132, 41, "a.tga"),
             (V{"chafa", "--format=sixels", "--size=132x41", "--scale=max", "--animate=off", "--polite=on", "--",
                "a.tga"}));
