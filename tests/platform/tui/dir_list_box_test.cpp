@@ -114,7 +114,10 @@ TEST_F(DirListBoxTest, EnterOrDoubleClickOpensAndRaisesChange) {
   // Opening the current directory again changes nothing.
   list.on_key(KeyEvent{Key::Enter});
   EXPECT_EQ(form.changes.size(), 1u);
-  // The root row stands at screen row 2: one click highlights it, a double click opens it.
+  // The wheel brings the root row into view at screen row 2 (however deep $TMPDIR is); one
+  // click highlights it, a double click opens it.
+  for (int i = 0; i <= depth; ++i) vt.wheel(5, 4, true);
+  vt.then([&] { EXPECT_EQ(list.top_row(), 0); });
   vt.click(3, 2);
   vt.then([&] {
     EXPECT_EQ(list.highlight(), 0);
