@@ -156,6 +156,28 @@ class PreviewAfterTrace(unittest.TestCase):
         pane.click(*Ray1.EXIT)
         pane.wait_for(pane.PROMPT_SHOWN)
 
+    def test_with_a_window_system_povray_gets_its_display_and_no_image_is_shown(self):
+        # A stand-in povray that records its arguments and writes a real image where -o says.
+        scratch = work_dir(self, {"real.pov": QUADRANTS})
+        image = os.path.join(scratch, "real.tga")
+        subprocess.run(["povray", "-ireal.pov", "-oreal.tga", "+ft", "+w80", "+h60", "-d"], cwd=scratch,
+                       capture_output=True, check=True, timeout=60)
+        bin_dir = work_dir(self)
+        fake = os.path.join(bin_dir, "povray")
+        with open(fake, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$@" > "$FAKE_ARGS"\n'
+                    'for a in "$@"; do case "$a" in -o*) cp %s "${a#-o}" ;; esac; done\n' % image)
+        os.chmod(fake, 0o755)
+        args = os.path.join(bin_dir, "args")
+        pane = self.start_panel(["quad.pov"], prompt=True, path=bin_dir + ":" + os.environ["PATH"],
+                                env={"DISPLAY": ":99", "FAKE_ARGS": args})
+        pane.click(*Ray1.TRACE)
+        self.assertNotIn("WARNING", self.wait_for_count(pane, 1))  # no key was waited for
+        self.assertEqual(read(args).decode().split("\n")[2], "+dCC")  # "Click Arrow" in both lists
+        self.assertTrue(os.path.exists(os.path.join(self.work, "quad.tga")))
+        exit_program(self, pane)
+        self.assertNotIn("rendered in", pane._tmux("capture-pane", "-p", "-S", "-", "-E", "-").stdout)
+
     def test_without_chafa_the_line_says_how_to_get_the_preview(self):
         bin_dir = work_dir(self)
         os.symlink(shutil.which("povray"), os.path.join(bin_dir, "povray"))
