@@ -1,6 +1,7 @@
 """A TRACE as a job of an interactive shell: Quillard and POV-Ray are one job. Ctrl+Z during a
-run stops both and gives the prompt back, `fg` lets the run go on to its end; a stop from
-outside and `bg` leave the terminal to the shell until `fg` brings the panel back."""
+run stops both and gives the prompt back, `fg` lets the run go on to its end; after a stop
+from outside, `bg` lets the TRACE go on in the background, its next run too, and leaves the
+terminal to the shell until `fg` brings the panel back."""
 import os
 import signal
 import sys
@@ -109,24 +110,28 @@ class JobControl(unittest.TestCase):
         self.exit_to_the_same_shell()
 
     def test_stopped_from_outside_then_bg_the_shell_keeps_its_terminal(self):
-        pane = self.start_shell(["A.POV"], ticks=600)
+        pane = self.start_shell(["A.POV", "B.POV"], ticks=600)
         pane.click(*Ray1.TRACE)
-        povray = self.povray()
+        first = self.povray()
         quillard = self.quillard()
         os.kill(quillard, signal.SIGSTOP)
         pane.wait_for("Stopped")
         pane.run("bg")
         pane.wait_until(lambda: state(quillard) not in ("T", None), "Quillard continued in the background")
-        # The render ends while the job is in the background: the program waits, stopped,
-        # for the terminal instead of taking it from the shell.
+        # The runs end while the job is in the background: the second one runs too, and then
+        # the program waits, stopped, for the terminal instead of taking it from the shell.
         open(os.path.join(self.fake, "go"), "w").close()
-        pane.wait_until(lambda: state(povray) is None, "POV-Ray's end")
+        pane.wait_until(lambda: self.povray() != first, "the second run")
         pane.wait_until(lambda: state(quillard) == "T", "Quillard waiting for the foreground")
         pane.run("echo alive > alive")
         self.assertEqual(self.whole_line("alive"), b"alive\n")
         self.assertIsNone(panel_screen(pane))
         pane.run("fg")
-        self.assertIn("Trace 1 Complete.", wait_for_panel(pane))
+        box = pane.wait_for("WARNING")
+        self.assertIn("B.POV: Parse Error: No matching } in {", box)
+        self.assertNotIn("A.POV:", box)
+        press_ok(pane, "WARNING")
+        self.assertIn("Trace 2 Complete.", wait_for_panel(pane))
         self.exit_to_the_same_shell()
 
 
