@@ -76,8 +76,8 @@ Located locate(std::string_view text) {
     const auto [after, error] = std::from_chars(digits, text_end, number);
     if (after == digits || std::string_view(after, static_cast<std::size_t>(text_end - after)).substr(0, 2) != ": ")
       continue;
-    // A line number too big to hold names no line the editor could go to.
-    if (error != std::errc()) number = 0;
+    // A line number too big to hold, or a negative one, names no line the editor could go to.
+    if (error != std::errc() || number < 0) number = 0;
     return {text.substr(kFile.size(), quote - kFile.size()), number,
             text.substr(static_cast<std::size_t>(after - text.data()) + 2)};
   }

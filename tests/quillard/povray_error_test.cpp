@@ -76,8 +76,6 @@ TEST(PovrayErrorTest, ClosingLinesOnlyWhenNothingMoreTellingCameBefore) {
        "Parse Error: Cannot open include file x.inc."},
       {"a warning is no error", "Parse Warning: Camera vectors are not perpendicular.\nRender failed\n",
        "Render failed"},
-      {"a line number too big to hold is no line",
-       "File 'A.POV' line 99999999999: Parse Error: x\n", "Parse Error: x"},
   };
   for (const auto& row : cases) {
     const auto error = povray_error(row.output);
@@ -85,6 +83,16 @@ TEST(PovrayErrorTest, ClosingLinesOnlyWhenNothingMoreTellingCameBefore) {
     if (error) {
       EXPECT_EQ(error->message, *row.message) << row.name;
     }
+  }
+}
+
+TEST(PovrayErrorTest, ALineNumberTheEditorCannotGoToIsNoLine) {
+  for (const char* number : {"99999999999", "-3"}) {
+    const auto error = povray_error(std::string("File 'A.POV' line ") + number + ": Parse Error: x\n");
+    ASSERT_TRUE(error) << number;
+    EXPECT_EQ(error->file, "A.POV") << number;
+    EXPECT_EQ(error->line, 0) << number;
+    EXPECT_EQ(error->message, "Parse Error: x") << number;
   }
 }
 
