@@ -134,6 +134,7 @@ os::RunOutcome TraceRunner::run(const TraceCommand& command, term::Terminal& ter
   request.terminal_fd = terminal.tty_fd();
   request.stop_fd = terminal.signal_fd();
   request.stop_signal = [&terminal] { return terminal.take_quit_signal(); };
+  request.suspend_asked = [&terminal] { return terminal.take_stop_request(); };
   return os::run_and_wait(request);
 }
 

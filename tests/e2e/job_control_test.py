@@ -1,7 +1,7 @@
 """A TRACE as a job of an interactive shell: Quillard and POV-Ray are one job. Ctrl+Z during a
-run stops both and gives the prompt back, `fg` lets the run go on to its end; after a stop
-from outside, `bg` lets the TRACE go on in the background, its next run too, and leaves the
-terminal to the shell until `fg` brings the panel back."""
+run (or SIGTSTP sent to Quillard) stops both and gives the prompt back, `fg` lets the run go
+on to its end; after a stop from outside, `bg` lets the TRACE go on in the background, its
+next run too, and leaves the terminal to the shell until `fg` brings the panel back."""
 import os
 import signal
 import sys
@@ -84,30 +84,35 @@ class JobControl(unittest.TestCase):
         self.assertEqual(self.pane.modes(), NORMAL_MODES)
 
     def test_ctrl_z_stops_povray_too_and_fg_lets_the_trace_go_on(self):
-        pane = self.start_shell(["A.POV", "B.POV"], ticks=40)
-        pane.click(*Ray1.TRACE)
-        povray = self.povray()
-        pane.wait_until(lambda: self.ticks() >= 3, "POV-Ray ticking")
-        pane.keys("C-z")
-        pane.wait_for("Stopped")
-        pane.wait_until(lambda: state(povray) == "T", "POV-Ray stopped")
-        self.assertEqual(state(self.quillard()), "T")
-        self.assertEqual(pane.modes(), NORMAL_MODES)
-        # The shell has its terminal: a command runs, and POV-Ray ticks no more meanwhile.
-        stopped_at = self.ticks()
-        pane.run("echo alive > alive")
-        self.assertEqual(self.whole_line("alive"), b"alive\n")
-        self.assertEqual(self.ticks(), stopped_at)
-        pane.run("fg")
-        # The first run goes on to its end, the second fails: the WARNING names only that one.
-        box = pane.wait_for("WARNING", timeout=30)
-        self.assertEqual(self.ticks(), 80)
-        self.assertIn("B.POV: Parse Error: No matching } in {", box)
-        self.assertNotIn("A.POV:", box)
-        press_ok(pane, "WARNING")
-        shot = wait_for_panel(pane)
-        self.assertIn("Trace 2 Complete.", shot)
-        self.exit_to_the_same_shell()
+        for stop in ("Ctrl+Z", "SIGTSTP from outside"):
+            with self.subTest(stop=stop):
+                pane = self.start_shell(["A.POV", "B.POV"], ticks=40)
+                pane.click(*Ray1.TRACE)
+                povray = self.povray()
+                pane.wait_until(lambda: self.ticks() >= 3, "POV-Ray ticking")
+                if stop == "Ctrl+Z":
+                    pane.keys("C-z")
+                else:
+                    os.kill(self.quillard(), signal.SIGTSTP)
+                pane.wait_for("Stopped")
+                pane.wait_until(lambda: state(povray) == "T", "POV-Ray stopped")
+                self.assertEqual(state(self.quillard()), "T")
+                self.assertEqual(pane.modes(), NORMAL_MODES)
+                # The shell has its terminal: a command runs, and POV-Ray ticks no more meanwhile.
+                stopped_at = self.ticks()
+                pane.run("echo alive > alive")
+                self.assertEqual(self.whole_line("alive"), b"alive\n")
+                self.assertEqual(self.ticks(), stopped_at)
+                pane.run("fg")
+                # The first run goes on to its end, the second fails: the WARNING names only that one.
+                box = pane.wait_for("WARNING", timeout=30)
+                self.assertEqual(self.ticks(), 80)
+                self.assertIn("B.POV: Parse Error: No matching } in {", box)
+                self.assertNotIn("A.POV:", box)
+                press_ok(pane, "WARNING")
+                shot = wait_for_panel(pane)
+                self.assertIn("Trace 2 Complete.", shot)
+                self.exit_to_the_same_shell()
 
     def test_stopped_from_outside_then_bg_the_shell_keeps_its_terminal(self):
         pane = self.start_shell(["A.POV", "B.POV"], ticks=600)

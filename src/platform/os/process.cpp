@@ -194,6 +194,8 @@ class Child {
     if (passed_on_ != 0) kill(-pid_, SIGKILL);
   }
   int passed_on() const { return passed_on_; }
+  // Stops the child's group as Ctrl+Z does; its stop then stops the job.
+  void suspend() const { kill(-pid_, SIGTSTP); }
 
   // True once the child has ended (waiting for that when `block`); a stop is undone.
   bool ended(bool block) {
@@ -302,6 +304,7 @@ void wait_for_end(Child& child, int pipe_fd, StderrTail& tail, const RunRequest&
     if (ready > 0 && fds[0].revents != 0) open = copy_available(pipe_fd, tail) != PipeState::Closed;
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
       if (const std::optional<int> signal = request.stop_signal()) child.stop(*signal, request.stop_grace_ms);
+      if (request.suspend_asked && request.suspend_asked()) child.suspend();
     }
     child.kill_when_due();
     if (child.ended(false)) break;

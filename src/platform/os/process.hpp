@@ -28,6 +28,9 @@ struct RunRequest {
   // group, if any. A group still there `stop_grace_ms` after that is killed with SIGKILL.
   int stop_fd = -1;
   std::function<std::optional<int>()> stop_signal;
+  // Asked then too: whether the caller was told to stop (SIGTSTP from outside). The child's
+  // group is stopped as Ctrl+Z stops it, and the job with it.
+  std::function<bool()> suspend_asked;
   int stop_grace_ms = 3000;
 };
 

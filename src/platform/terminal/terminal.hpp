@@ -44,6 +44,9 @@ class Terminal {
   // SIGHUP from outside), if any. The others are answered once the terminal is taken back;
   // after a quit signal, next_event() gives its QuitEvent.
   virtual std::optional<int> take_quit_signal() { return std::nullopt; }
+  // ... and whether SIGTSTP came from outside, asking the program to stop; taken, it is not
+  // answered again when the terminal is taken back.
+  virtual bool take_stop_request() { return false; }
   // Whether the terminal has gone (hung up, the window closed); next_event() then gives a
   // QuitEvent.
   virtual bool hung_up() { return false; }

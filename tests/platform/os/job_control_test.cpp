@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,10 @@ class JobControlTest : public ::testing::Test {
   // whether the job's group had the terminal when the run was over.
   std::string in_session(const std::string& program,
                          const std::function<std::string(int terminal, pid_t job)>& shell) {
+    // A byte written to suspend_request_ stands for SIGTSTP sent to the caller from outside.
+    int suspend[2];
+    if (pipe2(suspend, O_CLOEXEC) != 0) return "no pipe";
+    suspend_request_ = suspend[1];
     const qd::test::ChildRun session = qd::test::run_in_child([&] {
       if (setsid() < 0) return std::string("no session");
       const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -54,6 +60,14 @@ class JobControlTest : public ::testing::Test {
         request.set_env = {{"OUT", dir_.file("out")}, {"DIR", dir_.path()}};
         request.terminal_fd = terminal;
         request.keep_stderr_tail = false;
+        bool asked = false;
+        request.stop_fd = suspend[0];
+        request.stop_signal = [&]() -> std::optional<int> {
+          char byte;
+          asked = read(suspend[0], &byte, 1) == 1;
+          return std::nullopt;
+        };
+        request.suspend_asked = [&] { return std::exchange(asked, false); };
         const RunOutcome outcome = run_and_wait(request);
         if (outcome.kind != RunOutcome::Kind::Exited || outcome.code != 0) _exit(2);
         _exit(tcgetpgrp(terminal) == getpgrp() ? 0 : 1);
@@ -66,6 +80,8 @@ class JobControlTest : public ::testing::Test {
       const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       return seen + (code == 0 ? " job: taken back" : code == 1 ? " job: not taken back" : " job: failed");
     });
+    close(suspend[0]);
+    close(suspend[1]);
     EXPECT_TRUE(session.finished);
     return session.output;
   }
@@ -79,6 +95,7 @@ class JobControlTest : public ::testing::Test {
   }
 
   qd::test::TempDir dir_;
+  int suspend_request_ = -1;
 };
 
 // Prints "foreground" or "background": whether its group has the terminal.
@@ -141,6 +158,33 @@ TEST_F(JobControlTest, AStoppedChildStopsTheJobWhichFgOrBgContinues) {
     EXPECT_EQ(seen, c.seen);
     EXPECT_EQ(dir_.read("out"), c.child_saw);
   }
+}
+
+// SIGTSTP sent to the caller from outside stops the child as Ctrl+Z would, and so the job.
+// The child waits in a shell builtin: a stop between a shell's fork and exec would hold the
+// shell from stopping.
+TEST_F(JobControlTest, ASuspendRequestStopsTheChildAndTheJob) {
+  ASSERT_EQ(mkfifo(dir_.file("go").c_str(), 0600), 0);
+  const std::string child = script("child", std::string(kWhereAmI) +
+                                                "touch \"$DIR/started\"\n"
+                                                "read line < \"$DIR/go\"\n"
+                                                "where > \"$OUT\"\n");
+  const std::string seen = in_session(child, [&](int terminal, pid_t job) {
+    if (!wait_for_file("started")) return std::string("not started");
+    [[maybe_unused]] const ssize_t sent = write(suspend_request_, "z", 1);
+    int status = 0;
+    while (waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) continue;
+    if (!WIFSTOPPED(status)) return std::string("the job did not stop");
+    std::string seen = WSTOPSIG(status) == SIGTSTP ? "stopped by SIGTSTP" : "stopped by another signal";
+    tcsetpgrp(terminal, job);  // fg
+    kill(-job, SIGCONT);
+    const int go = open(dir_.file("go").c_str(), O_WRONLY | O_CLOEXEC);
+    [[maybe_unused]] const ssize_t line = write(go, "go\n", 3);
+    close(go);
+    return seen;
+  });
+  EXPECT_EQ(seen, "stopped by SIGTSTP job: taken back");
+  EXPECT_EQ(dir_.read("out"), "foreground\n");
 }
 
 }  // namespace

@@ -363,6 +363,14 @@ std::optional<int> TtyTerminal::take_quit_signal() {
   return quit_signal_;
 }
 
+bool TtyTerminal::take_stop_request() {
+  take_quit_signal();
+  const auto stops = std::remove(held_signals_.begin(), held_signals_.end(), SIGTSTP);
+  const bool asked = stops != held_signals_.end();
+  held_signals_.erase(stops, held_signals_.end());
+  return asked;
+}
+
 void TtyTerminal::leave_screen() {
   out_ += kInputModesOff;
   writer_->leave(out_);  // normal looks, the cursor on, the alternate screen left

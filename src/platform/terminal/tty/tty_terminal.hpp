@@ -58,6 +58,7 @@ class TtyTerminal final : public Terminal {
   int tty_fd() const override;
   int signal_fd() const override { return signals_->fd(); }
   std::optional<int> take_quit_signal() override;
+  bool take_stop_request() override;
   bool hung_up() override;
 
  private:
