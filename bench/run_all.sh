@@ -24,7 +24,15 @@ if [ ! -f "$tools/tuibench.py" ] || [ ! -f "$tools/floor.c" ]; then
 fi
 "$top/scripts/setup.sh" bench
 if [ -z "${1:-}" ]; then
-  (cd "$top" && cmake --preset release >/dev/null && cmake --build --preset release >/dev/null)
+  # The build's output is shown only when it fails (ninja prints its errors on stdout).
+  build_log=$(mktemp)
+  if ! (cd "$top" && cmake --preset release && cmake --build --preset release) >"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    rm -f "$build_log"
+    echo "bench/run_all.sh: the release build failed" >&2
+    exit 1
+  fi
+  rm -f "$build_log"
 fi
 binary=$(realpath "${1:-$top/build/release/src/quillard/quillard}")
 out=${2:-bench-results.md}
