@@ -7,6 +7,7 @@ quadrant's colour, which the cells tmux keeps (capture-pane -e) are checked agai
 """
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -166,7 +167,7 @@ class PreviewAfterTrace(unittest.TestCase):
         fake = os.path.join(bin_dir, "povray")
         with open(fake, "w") as f:
             f.write('#!/bin/sh\nprintf "%%s\\n" "$@" > "$FAKE_ARGS"\n'
-                    'for a in "$@"; do case "$a" in -o*) cp %s "${a#-o}" ;; esac; done\n' % image)
+                    'for a in "$@"; do case "$a" in -o*) cp %s "${a#-o}" ;; esac; done\n' % shlex.quote(image))
         os.chmod(fake, 0o755)
         args = os.path.join(bin_dir, "args")
         pane = self.start_panel(["quad.pov"], prompt=True, path=bin_dir + ":" + os.environ["PATH"],
