@@ -92,10 +92,13 @@ class EditorJourney(unittest.TestCase):
         pane.click(Filexxx.SAVE, Filexxx.BUTTON_ROW)
         pane.wait_for("File changed on disk since it was loaded! Overwrite?")
         pane.keys("Left", "Enter")
-        pane.wait_until(lambda: read(path) == b"// sphere { 0, 1 }\r\n", "the save")
+        # The new text is readable before the save ends: the copy of the old text, scene.pov~,
+        # is removed only after the file is synced, so the wait is for both.
+        pane.wait_until(lambda: read(path) == b"// sphere { 0, 1 }\r\n"
+                        and os.listdir(os.path.dirname(path)) == ["scene.pov"],
+                        "the save, with no file left beside scene.pov")
         self.assertEqual(read(os.path.join(work, "other.pov")), b"// sphere { 0, 1 }\r\n")
         self.assertEqual(os.stat(path).st_nlink, 2)
-        self.assertEqual(sorted(os.listdir(os.path.dirname(path))), ["scene.pov"], "a file was left")
         # Return with changed text asks; Esc stays, No returns and the file is unchanged.
         pane.click(Filexxx.TEXT_X, Filexxx.TEXT_FIRST_ROW)
         pane.type("x")
