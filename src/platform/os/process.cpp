@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,7 +28,7 @@ namespace {
 
 // The search path execvp uses when PATH is not set.
 constexpr std::string_view kDefaultPath = "/bin:/usr/bin";
-// How often a child is checked for a stop or its end while its error output stays open.
+// How often a child is checked for a stop (and for its end, where no pidfd tells of it).
 constexpr int kChildCheckMs = 100;
 // Reads of the error pipe once the child has ended: 16 of 4096 bytes drain a full pipe.
 constexpr int kDrainReads = 16;
@@ -290,13 +291,14 @@ PipeState copy_available(int pipe_fd, StderrTail& tail) {
 
 // Waits for the child's end, copying its error output (when `pipe_fd` >= 0) as it comes and
 // answering the caller's stop requests. The pipe's end alone is not waited for: a process
-// the child left behind may hold it open.
-void wait_for_end(Child& child, int pipe_fd, StderrTail& tail, const RunRequest& request) {
+// the child left behind may hold it open. `end_fd`, the child's pidfd (or -1), becomes
+// readable at the child's end, so the wait ends then rather than at the next check.
+void wait_for_end(Child& child, int pipe_fd, int end_fd, StderrTail& tail, const RunRequest& request) {
   bool open = pipe_fd >= 0;
   const int stop_fd = request.stop_signal ? request.stop_fd : -1;
   for (;;) {
-    pollfd fds[2] = {{open ? pipe_fd : -1, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-    const int ready = poll(fds, 2, kChildCheckMs);
+    pollfd fds[3] = {{open ? pipe_fd : -1, POLLIN, 0}, {stop_fd, POLLIN, 0}, {end_fd, POLLIN, 0}};
+    const int ready = poll(fds, 3, kChildCheckMs);
     if (ready < 0 && errno != EINTR) {
       child.ended(true);
       return;
@@ -380,7 +382,10 @@ RunOutcome run_and_wait(const RunRequest& request) {
       outcome = not_started(name, start_error);
     } else {
       if (stderr_pipe[0] >= 0) fcntl(stderr_pipe[0], F_SETFL, O_NONBLOCK);
-      wait_for_end(child, stderr_pipe[0], tail, request);
+      // Linux 5.3 and later; elsewhere (-1) the end is seen at the next check.
+      const int end_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+      wait_for_end(child, stderr_pipe[0], end_fd, tail, request);
+      if (end_fd >= 0) close(end_fd);
       outcome = child.outcome(name);
       outcome.stderr_tail = tail.bytes();
       outcome.passed_on = child.passed_on();
