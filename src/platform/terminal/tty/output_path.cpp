@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,29 +17,23 @@ namespace {
 constexpr int kOpenFlags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 constexpr int kMostPiecesPerWrite = 16;
 
-bool same_device(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) && first.st_rdev == second.st_rdev;
-}
+// Whether `fd` is this process's controlling terminal, the one /dev/tty opens. (A stat of
+// /dev/tty shows /dev/tty's own device number, never the terminal's.)
+bool is_controlling_terminal(int fd) { return tcgetsid(fd) != -1; }
 
 }  // namespace
 
 std::unique_ptr<OutputPath> OutputPath::open(int like_fd, std::string& error) {
   char name[256];
-  int fd = ttyname_r(like_fd, name, sizeof name) == 0 ? ::open(name, kOpenFlags) : -1;
+  int fd = -1;
+  int failure = ttyname_r(like_fd, name, sizeof name);
+  if (failure == 0 && (fd = ::open(name, kOpenFlags)) < 0) failure = errno;
+  // No name for the device here (a container without its /dev/pts), or one this user may not
+  // open (after su or setpriv the terminal still belongs to the user before): the controlling
+  // terminal, when it is the same one.
+  if (fd < 0 && is_controlling_terminal(like_fd) && (fd = ::open("/dev/tty", kOpenFlags)) < 0) failure = errno;
   if (fd < 0) {
-    // No name for the device here (a container without its /dev/pts): the controlling
-    // terminal, when it is the same one.
-    fd = ::open("/dev/tty", kOpenFlags);
-    if (fd >= 0 && !same_device(fd, like_fd)) {
-      close(fd);
-      fd = -1;
-      errno = ENXIO;
-    }
-  }
-  if (fd < 0) {
-    error = std::string("cannot open the terminal for output: ") + std::strerror(errno);
+    error = std::string("cannot open the terminal for output: ") + std::strerror(failure);
     return nullptr;
   }
   return std::make_unique<OutputPath>(fd);

@@ -5,11 +5,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/os/child_process.hpp"
 
 namespace qd::term {
 namespace {
@@ -151,6 +155,29 @@ TEST_F(PausedReader, AHungUpTerminalTakesNothingMore) {
   EXPECT_TRUE(path->gone());
   EXPECT_FALSE(path->waiting());
   EXPECT_TRUE(path->drain(-1));
+}
+
+// After su or setpriv the terminal still belongs to the user before, so the new user cannot
+// open it by its name; it is still the controlling terminal, and /dev/tty reaches it.
+TEST(OutputPathOpen, AControllingTerminalClosedToTheUserIsReachedThroughDevTty) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to become a user the terminal is closed to";
+  const test::ChildRun run = test::run_in_child([]() -> std::string {
+    int master = -1;
+    int slave = -1;
+    if (setsid() < 0 || openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "no terminal of its own";
+    if (ioctl(slave, TIOCSCTTY, 0) != 0 || fchmod(slave, 0600) != 0) return "cannot make it the controlling terminal";
+    if (!test::drop_privileges()) return "cannot drop privileges";
+    std::string error;
+    const auto path = OutputPath::open(slave, error);
+    if (!path) return error;
+    path->send_kept("reached");
+    char bytes[16] = {};
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 5000) != 1) return "nothing arrived";
+    return std::string(bytes, static_cast<std::size_t>(std::max<ssize_t>(read(master, bytes, sizeof bytes), 0)));
+  });
+  EXPECT_TRUE(run.finished);
+  EXPECT_EQ(run.output, "reached");
 }
 
 }  // namespace
