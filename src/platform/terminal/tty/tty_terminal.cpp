@@ -37,6 +37,9 @@ constexpr int kPasteTimeoutMs = 2000;
 // How long the way out waits for a terminal that reads nothing to take the bytes that give it
 // back: a signal ends the program within two seconds whatever the terminal does.
 constexpr int kRestoreWaitMs = 1000;
+// Reads of what the terminal already holds at a hand-over: 16 of 4096 bytes are more than
+// anyone types ahead.
+constexpr int kWaitingInputReads = 16;
 // What may wait for the terminal, in bytes per cell of the screen (tmux's figure): two or
 // three whole frames. More, and the frames not yet begun are dropped.
 constexpr std::size_t kBacklogBytesPerCell = 8;
@@ -113,6 +116,7 @@ bool TtyTerminal::start(const char* term, std::string& error) {
     writer_->leave(out_);
     send_modes();
     output_->drain(kRestoreWaitMs);
+    take_waiting_input(false);
   });
 
   crash_restore_ = std::make_unique<CrashRestore>(fd, output_->fd(), original_,
@@ -272,6 +276,19 @@ void TtyTerminal::read_input() {
   }
 }
 
+void TtyTerminal::take_waiting_input(bool keep_keys) {
+  for (int reads = 0; reads < kWaitingInputReads; ++reads) {
+    pollfd terminal{tty_fd(), POLLIN, 0};
+    if (poll(&terminal, 1, 0) != 1 || (terminal.revents & POLLIN) == 0) break;
+    char bytes[4096];
+    const ssize_t n = read(tty_fd(), bytes, sizeof bytes);
+    if (n <= 0) break;
+    for (const Event& e : parser_.feed(std::string_view(bytes, static_cast<std::size_t>(n)))) {
+      if (keep_keys && !std::holds_alternative<MouseEvent>(e)) queue(e);
+    }
+  }
+}
+
 void TtyTerminal::take_signals(const std::vector<int>& signals, bool continued_here) {
   bool resized = false;
   bool stop = false;
@@ -376,6 +393,7 @@ void TtyTerminal::leave_screen() {
   writer_->leave(out_);  // normal looks, the cursor on, the alternate screen left
   send_modes();
   drain_before_hand_over();
+  take_waiting_input(true);
   crash_restore_->on_screen(false);
   tcsetattr(tty_fd(), TCSANOW, &original_);
 }

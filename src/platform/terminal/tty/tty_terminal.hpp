@@ -78,6 +78,10 @@ class TtyTerminal final : public Terminal {
 
   void wait_for_input();
   void read_input();
+  // What the terminal holds when it is handed over was typed or clicked at the panel: it is
+  // read here, so that neither a child nor the shell gets it. Mouse reports (the rest of the
+  // click just handled) are dropped; keys are kept for the panel when `keep_keys`.
+  void take_waiting_input(bool keep_keys);
   // `continued_here`: the program has just come back from its own stop.
   void take_signals(const std::vector<int>& signals, bool continued_here = false);
   void stop_process();
