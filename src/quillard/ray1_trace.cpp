@@ -57,7 +57,7 @@ void Ray1::Tr_Cmd_Click() {
 
   // Ctrl+C stops the whole TRACE, not only the run it reached; a signal from outside that
   // asks the program to end stops it too, and the program then ends. Esc or Ctrl+C at the
-  // key wait after an image stops it as well.
+  // key wait after an image, or Ctrl+C while the image is drawn, stops it as well.
   std::vector<TraceRun> runs;
   for (std::size_t i = 0; i < plan.commands.size(); ++i) {
     app().hide(*this);

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -137,7 +138,10 @@ KeyAnswer TracePreview::show(std::string_view work_file, std::span<const std::st
     request.terminal_fd = fd;
     request.stop_fd = terminal_.signal_fd();
     request.stop_signal = [this] { return terminal_.take_quit_signal(); };
-    if (os::run_and_wait(request).passed_on != 0) return KeyAnswer::Quit;
+    const os::RunOutcome drawn = os::run_and_wait(request);
+    if (drawn.passed_on != 0) return KeyAnswer::Quit;
+    // Ctrl+C reaches only chafa, which has the terminal: it stops the TRACE, as during a run.
+    if (drawn.kind == os::RunOutcome::Kind::Signalled && drawn.code == SIGINT) return KeyAnswer::Stop;
     // Chafa leaves the cursor on the last row a sixel image covers, and after the others on
     // a line of its own.
     if (shown.format == PictureFormat::Sixel) write_to_terminal(fd, "\r\n");

@@ -13,8 +13,8 @@ import struct
 import subprocess
 import unittest
 
-from quillard_screen import (Ray1, choose_item, exit_program, panel_screen, read, set_work_list, start,
-                             wait_for_panel, work_dir)
+from quillard_screen import (Ray1, choose_item, exit_program, panel_screen, press_ok, read, set_work_list,
+                             start, wait_for_panel, work_dir)
 from tmux_driver import BINARY, ShellPane
 
 QUADRANTS = b"""// red top left, green top right, blue bottom left, yellow bottom right
@@ -143,6 +143,23 @@ class PreviewAfterTrace(unittest.TestCase):
         after = self.wait_for_count(pane, 1)
         self.assertIn("The rest were not run: two.pov", after)
         self.assertFalse(os.path.exists(os.path.join(self.work, "two.tga")))
+
+    def test_ctrl_c_while_the_image_is_drawn_stops_the_trace(self):
+        bin_dir = work_dir(self)
+        os.symlink(shutil.which("povray"), os.path.join(bin_dir, "povray"))
+        with open(os.path.join(bin_dir, "chafa"), "w") as f:
+            f.write("#!/bin/sh\necho drawing the image\nexec /bin/sleep 60\n")  # a drawing that takes long
+        os.chmod(os.path.join(bin_dir, "chafa"), 0o755)
+        pane = self.start_panel(["one.pov", "two.pov"], prompt=True, path=bin_dir)
+        pane.click(*Ray1.TRACE)
+        pane.wait_for("drawing the image", timeout=60)
+        pane.keys("C-c")
+        after = pane.wait_until(lambda: panel_screen(pane) or "Press a key" in pane.screen() and pane.screen(),
+                                "the panel or the prompt after Ctrl+C", timeout=60)
+        self.assertIn("The rest were not run: two.pov", after)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "two.tga")))
+        press_ok(pane, "WARNING")
+        exit_program(self, pane)
 
     def test_ctrl_z_at_the_key_wait_stops_the_job_and_fg_asks_again(self):
         pane = self.start_panel(["quad.pov"], prompt=True, shell=True)
