@@ -3,7 +3,8 @@
 // and CANCEL buttons, under a UTF-8 locale or the C one. After each operation the selection
 // lies within the text, the caret is never inside a CR LF pair nor (under UTF-8) inside a
 // character, no edit has split a UTF-8 character that was whole, the text stays within 32767
-// bytes, and the rows the box draws are the text's lines, one cell per character. Loading and
+// bytes, and the rows the box draws are the text's lines, one cell per character but a tab,
+// which takes the blanks up to the next multiple of 8 columns. Loading and
 // saving keep the bytes of any file, a last line without a line end gaining only the file's
 // own, and what SAVE FILE would write at the end saves back unchanged after a reload. Then
 // the same operation bytes, read as replacements, edit the text model alone, anywhere in the
@@ -126,9 +127,10 @@ bool shows(const qd::term::Cell& cell, std::string_view character) {
   return cell.character == (wcwidth(static_cast<wchar_t>(code)) == 1 ? code : U'\uFFFD');
 }
 
-// The rows the box draws are the text's lines from its first line and column shown, a
-// character to a cell.
+// The rows the box draws are the text's lines from its first line and column shown: a
+// character to a cell, and a tab as blanks up to the next multiple of 8 columns.
 void check_rows(const qd::tui::MultiLineTextBox& box, std::string_view text) {
+  constexpr std::size_t kTabStops = 8;
   const std::vector<std::string_view> lines = lines_of(text);
   require(box.top_line() < lines.size(), "the first line shown is past the text");
   static qd::term::Grid grid(box.rect.width, box.rect.height);
@@ -136,20 +138,31 @@ void check_rows(const qd::tui::MultiLineTextBox& box, std::string_view text) {
   qd::tui::Canvas canvas(grid, cursor);
   box.draw(canvas, qd::tui::DrawState{});
   const qd::text::Characters chars = characters();
-  const int columns = box.rect.width - 3;
+  const std::size_t left = box.left_column();
+  const std::size_t right = left + static_cast<std::size_t>(box.rect.width - 3);
   for (int row = 0; row < box.rect.height - 3; ++row) {
     const std::size_t line = box.top_line() + static_cast<std::size_t>(row);
     const std::string_view bytes = line < lines.size() ? lines[line] : std::string_view();
-    std::size_t at = chars.advance(bytes, 0, bytes.size(), box.left_column());
-    for (int column = 0; column < columns; ++column) {
-      const qd::term::Cell& cell = grid.at(1 + column, 1 + row);
-      if (at >= bytes.size()) {
-        require(cell.character == 0 && cell.byte == ' ', "a cell after the end of a line is not blank");
-        continue;
-      }
+    const auto cell_at = [&](std::size_t column) -> const qd::term::Cell& {
+      return grid.at(1 + static_cast<int>(column - left), 1 + row);
+    };
+    std::size_t column = 0;
+    for (std::size_t at = 0; at < bytes.size() && column < right;) {
       const std::size_t length = chars.length_at(bytes, bytes.size(), at);
-      require(shows(cell, bytes.substr(at, length)), "a drawn row is not its line of the text");
+      if (bytes[at] == '\t') {
+        for (const std::size_t stop = (column / kTabStops + 1) * kTabStops; column < stop; ++column) {
+          if (column >= left && column < right) {
+            require(cell_at(column).character == 0 && cell_at(column).byte == ' ', "a tab is not shown as blanks");
+          }
+        }
+      } else {
+        if (column >= left) require(shows(cell_at(column), bytes.substr(at, length)), "a drawn row is not its line of the text");
+        ++column;
+      }
       at += length;
+    }
+    for (column = std::max(column, left); column < right; ++column) {
+      require(cell_at(column).character == 0 && cell_at(column).byte == ' ', "a cell after the end of a line is not blank");
     }
   }
 }
