@@ -74,9 +74,7 @@ class StalledLink(unittest.TestCase):
         pane.wait_until(lambda: self.shown(pane) == on_button, "the screen was not drawn anew")
         # ... and the next key's changes go on from there.
         pane.keys("Tab")
-        pane.wait_until(lambda: self.shown(pane) != on_button, "the fourth Tab was not drawn")
-        time.sleep(0.3)
-        self.assertEqual(self.shown(pane), after_tab)
+        pane.wait_until(lambda: self.shown(pane) == after_tab, "the screen as on a link that never stalled")
 
     def test_sigterm_while_nobody_reads_ends_the_program(self):
         work = work_dir(self)
