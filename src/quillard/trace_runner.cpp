@@ -151,13 +151,16 @@ std::optional<std::string> trace_failure_text(const std::vector<TraceRun>& runs,
     if (run.succeeded()) continue;
     for (const std::string& line : wrapped(run.work_file + ": " + how_it_ended(run), width)) text += "\r\n" + line;
   }
+  // Every run ended well when the TRACE was stopped between two of them (at an image's key
+  // wait): the box then says only that it stopped.
+  std::string heading = text.empty() ? "The TRACE was stopped." : "These runs did not end well:";
   if (!not_run.empty()) {
     std::string rest = "The rest were not run:";
     for (const std::string& name : not_run) rest += " " + name;
     for (const std::string& line : wrapped(rest, width)) text += "\r\n" + line;
   }
   if (text.empty()) return std::nullopt;
-  return "These runs did not end well:" + text;
+  return heading + text;
 }
 
 std::vector<ErrorLine> error_lines(const std::vector<TraceRun>& runs, const std::string& run_directory) {

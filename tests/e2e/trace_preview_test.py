@@ -141,6 +141,7 @@ class PreviewAfterTrace(unittest.TestCase):
         pane.wait_for("Esc to stop the TRACE.", timeout=60)
         pane.keys("Escape")
         after = self.wait_for_count(pane, 1)
+        self.assertIn("The TRACE was stopped.", after)
         self.assertIn("The rest were not run: two.pov", after)
         self.assertFalse(os.path.exists(os.path.join(self.work, "two.tga")))
 

@@ -56,6 +56,15 @@ TEST(TraceFailureText, NamesEachFailedRunWithWhatPovraySaid) {
   EXPECT_FALSE(trace_failure_text({runs[0]}, 74));
 }
 
+TEST(TraceFailureText, ATraceStoppedBetweenRunsThatEndedWellSaysOnlyThatItStopped) {
+  const std::vector<std::string> rest = {"B.POV", "C.POV"};
+  EXPECT_EQ(*trace_failure_text({exited("A.POV", 0, "")}, 74, rest),
+            "The TRACE was stopped.\r\nThe rest were not run: B.POV C.POV");
+  EXPECT_EQ(*trace_failure_text({exited("A.POV", 1, "Render failed\n")}, 74, rest),
+            "These runs did not end well:\r\nA.POV: Render failed\r\n"
+            "The rest were not run: B.POV C.POV");
+}
+
 TEST(TraceFailureText, LongMessagesWrapWithinTheWidthAndStopAtThreeLines) {
   const std::string word_soup = "Parse Error: Parse halted by #error directive: " + std::string(20, 'w') +
                                 " one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
