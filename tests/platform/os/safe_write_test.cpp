@@ -682,6 +682,7 @@ TEST(ReplaceFileKilled, AtRandomMomentsLeavesAWholeText) {
       const pid_t pid = fork();
       if (pid == 0) {
         close(ready[0]);
+        alarm(60);  // a save that hangs ends the child, and the parent's read sees it gone
         for (int n = 0;; ++n) {
           if (n == 1) (void)!::write(ready[1], "r", 1);
           replace_file(scene, texts[n % 2]);
