@@ -38,7 +38,8 @@ LIST_SIZES = (1000, 10000, 100000, 1000000)
 TEXT_ROWS = 14
 NANO_ROWS = TEXT_ROWS + 4
 VIM_ROWS = TEXT_ROWS + 1
-VIM = ['vim', '-u', 'NONE', '-N', '-c', 'set nowrap']
+# -n: no swap file, so a vim that a run had to kill cannot stop the next one at a prompt.
+VIM = ['vim', '-u', 'NONE', '-N', '-n', '-c', 'set nowrap']
 # The answer is over once the output has been quiet this long (s).
 QUIET = 0.15
 LIST_QUIET = 0.3
@@ -510,7 +511,7 @@ byte. Floors: for bytes, the fewest bytes bench/floor_bytes.py finds for the sam
 screen on xterm (the start: from a blank screen; the box's frame and scroll bar included); for
 a list, the C program bench/list_floor.c reading the names, and reading and sorting them (its
 wall and CPU time for that work alone, same directory). Peers: the ncurses floor program and
-dialog for the panel; nano (80 × %d) and vim -u NONE -N -c 'set nowrap' (80 × %d) for the
+dialog for the panel; nano (80 × %d) and vim -u NONE -N -n -c 'set nowrap' (80 × %d) for the
 editor, each with 14 text rows as Quillard's box; mc (one panel on the directory) for the
 lists; the sessions at 80 × 25. A floor marked * is, for some of its keys, the program's own
 bytes: the model found more there, so it missed a way the program knows.
