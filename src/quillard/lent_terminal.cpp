@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 
+#include "platform/os/process.hpp"
 #include "quillard/terminal_picture.hpp"
 
 namespace qd {
@@ -73,17 +74,7 @@ bool read_some(int fd, std::string& into) {
 // Stops the program as the terminal's suspend key would, its modes given back meanwhile.
 void stop_for_the_shell(KeysMode& mode) {
   mode.leave();
-  struct sigaction deflt {}, saved {};
-  deflt.sa_handler = SIG_DFL;
-  sigemptyset(&deflt.sa_mask);
-  sigaction(SIGTSTP, &deflt, &saved);
-  sigset_t only, before;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &only, &before);
-  raise(SIGTSTP);  // returns once the shell continues the program
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  sigaction(SIGTSTP, &saved, nullptr);
+  os::stop_self(SIGTSTP);  // returns once the shell continues the program
   mode.enter();
 }
 

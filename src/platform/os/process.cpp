@@ -143,23 +143,6 @@ int read_start_error(int error_fd) {
   }
 }
 
-// Stops this process by `signal` (a stop signal), as the shell's job control expects of a job
-// that has been stopped, and returns once it is continued. In an orphaned process group,
-// where the system discards a stop signal, it returns at once.
-void stop_self(int signal) {
-  struct sigaction deflt {}, previous {};
-  deflt.sa_handler = SIG_DFL;
-  sigemptyset(&deflt.sa_mask);
-  sigaction(signal, &deflt, &previous);
-  sigset_t only, saved;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, &saved);
-  raise(signal);
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
-  sigaction(signal, &previous, nullptr);
-}
-
 std::uint64_t now_ms() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -319,6 +302,23 @@ void wait_for_end(Child& child, int pipe_fd, int end_fd, StderrTail& tail, const
 }
 
 }  // namespace
+
+// Stops this process by `signal` (a stop signal), as the shell's job control expects of a job
+// that has been stopped, and returns once it is continued. In an orphaned process group,
+// where the system discards a stop signal, it returns at once.
+void stop_self(int signal) {
+  struct sigaction deflt {}, previous {};
+  deflt.sa_handler = SIG_DFL;
+  sigemptyset(&deflt.sa_mask);
+  sigaction(signal, &deflt, &previous);
+  sigset_t only, saved;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, &saved);
+  raise(signal);
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  sigaction(signal, &previous, nullptr);
+}
 
 std::optional<std::string> find_on_path(std::string_view program) {
   const char* path = std::getenv("PATH");

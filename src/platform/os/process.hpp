@@ -61,6 +61,11 @@ struct RunOutcome {
 // continues the child, with the terminal again if the job is in the foreground.
 RunOutcome run_and_wait(const RunRequest& request);
 
+// Stops this process by `signal` (a stop signal), as the shell's job control expects of a job
+// that has been stopped, and returns once it is continued. In an orphaned process group,
+// where the system discards a stop signal, it returns at once.
+void stop_self(int signal);
+
 // For a fatal signal's handler (async-signal-safe): kills the process group of the child
 // run_and_wait is waiting for, if any, so nothing of it outlives the caller.
 void end_running_group_now();
