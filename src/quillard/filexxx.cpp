@@ -6,6 +6,7 @@
 
 #include "platform/os/file_service.hpp"
 #include "platform/os/safe_write.hpp"
+#include "platform/os/save_in_place.hpp"
 #include "platform/text/number_text.hpp"
 #include "platform/text/text_rules.hpp"
 #include "platform/tui/input_box.hpp"
@@ -186,10 +187,20 @@ void Filexxx::Filexxx_Load() {
     }
   }
   saved_text_ = Text1->text();
-  if (warning.empty()) return;
-  // The warning stands over the editor, so the user sees what was kept.
+  // A killed save in place leaves the whole old text only in NAME~, which the next save
+  // removes: the user hears of it before that save.
+  const std::optional<std::string> backup = path.empty() ? std::nullopt : os::backup_beside(path);
+  if (warning.empty() && !backup) return;
+  // The warnings stand over the editor, so the user sees what was kept.
   app().show(*this);
-  show_warning(app(), warning);
+  if (!warning.empty()) show_warning(app(), warning);
+  if (backup) {
+    Msg_Proc(app(),
+             *backup + " is beside this file.\r\n"
+                       "It may hold an older text: a save that did not finish leaves one there.\r\n"
+                       "SAVE FILE removes it.",
+             0, "WARNING");
+  }
 }
 
 void Filexxx::Command1_Click() {

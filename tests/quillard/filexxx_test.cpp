@@ -543,6 +543,45 @@ TEST_F(FilexxxTest, AFileThatCouldNotBeReadIsSaidSoAndReplacedOnlyWhenAsked) {
   EXPECT_EQ(dir.read("LOCKED.POV"), "secret\r\n");
 }
 
+// A regular NAME~ beside the file loaded (after its links) is what the next save removes: a
+// WARNING says so at load. Nothing else is: no NAME~, or a NAME~ that is not a regular file.
+TEST_F(FilexxxTest, ABackupBesideTheFileIsSaidAtLoad) {
+  dir.write("scene.pov", "cut");
+  dir.write("scene.pov~", "the whole old text");
+  std::filesystem::create_directory(dir.file("sub"));
+  dir.write("sub/real.pov", "x");
+  dir.write("sub/real.pov~", "y");
+  std::filesystem::create_symlink("sub/real.pov", dir.file("link.pov"));
+  dir.write("link.pov~", "not beside the file loaded");
+  dir.write("plain.pov", "x");
+  std::filesystem::create_directory(dir.file("plain.pov~"));
+  dir.write("alone.pov", "x");
+  const std::pair<const char*, const char*> cases[] = {
+      {"scene.pov", "scene.pov~"}, {"link.pov", "real.pov~"}, {"plain.pov", ""}, {"alone.pov", ""}, {"new.pov", ""},
+  };
+  for (const auto& [name, backup] : cases) {
+    SCOPED_TRACE(name);
+    captured_boxes.clear();
+    capture();
+    vt.key(Key::Enter);
+    Filexxx& editor = open_editor(name);
+    run();  // without a box, the capture sees the editor
+    ASSERT_EQ(captured_boxes.size(), 1u);
+    const test::SeenBox& box = captured_boxes[0];
+    if (*backup == '\0') {
+      EXPECT_EQ(box.title, "") << box.text;
+    } else {
+      EXPECT_EQ(box.title, "WARNING");
+      EXPECT_TRUE(box.says(std::string(backup) + " is beside this file. It may hold an older text: a save that did "
+                                                 "not finish leaves one there. SAVE FILE removes it."))
+          << box.text;
+      EXPECT_TRUE(box.says("OK"));
+      EXPECT_FALSE(box.says("Cancel"));
+    }
+    program.unload(editor);
+  }
+}
+
 TEST_F(FilexxxTest, RenameInputBoxOkAndCancel) {
   Filexxx& editor = open_editor("a.txt");
   vt.click(kRename, kButtonRow);

@@ -14,6 +14,12 @@
 namespace qd::os {
 namespace {
 
+// Whether `name` in `directory` is a regular file itself, not a link to one.
+bool is_regular_file_in(int directory, const std::string& name) {
+  struct stat info {};
+  return fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
 int read_whole(int fd, std::size_t size, std::string& bytes) {
   bytes.resize(size);
   std::size_t filled = 0;
@@ -162,10 +168,15 @@ Status save_in_place(const SaveTarget& target, const std::string& path, std::str
 
 void remove_backup(int directory, std::string_view name) {
   const std::string copy = backup_name(name);
-  struct stat info {};
-  if (fstatat(directory, copy.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
-    unlinkat(directory, copy.c_str(), 0);
-  }
+  if (is_regular_file_in(directory, copy)) unlinkat(directory, copy.c_str(), 0);
+}
+
+std::optional<std::string> backup_beside(const std::string& path) {
+  const SaveTarget target = resolve_save_target(path);
+  if (!target.status.ok()) return std::nullopt;
+  std::string copy = backup_name(target.name);
+  if (!is_regular_file_in(target.directory.get(), copy)) return std::nullopt;
+  return copy;
 }
 
 }  // namespace qd::os

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,9 @@ std::string backup_name(std::string_view name);
 
 // Removes NAME~ beside the file NAME after a successful save, as its backup is then stale.
 void remove_backup(int directory, std::string_view name);
+
+// The name NAME~ when a regular file of that name stands beside the file `path` finally
+// names (links followed as a save follows them): the file the next save of `path` removes.
+std::optional<std::string> backup_beside(const std::string& path);
 
 }  // namespace qd::os
