@@ -36,9 +36,9 @@ def load_tuibench(tools):
     """Imports tools/tuibench.py once; it brings the terminal and the screen model."""
     global tuibench
     if tuibench is None:
-        spec = importlib.util.spec_from_file_location('tuibench', os.path.join(tools, 'tuibench.py'))
-        tuibench = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(tuibench)
+        found = importlib.util.spec_from_file_location('tuibench', os.path.join(tools, 'tuibench.py'))
+        tuibench = importlib.util.module_from_spec(found)
+        found.loader.exec_module(tuibench)
         if tuibench.pyte is None:
             raise SystemExit('the screen checks need pyte (Debian: python3-pyte)')
         tuibench._Screen = XtermScreen(BrightScreen(tuibench._Screen))
