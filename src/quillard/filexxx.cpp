@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "platform/os/file_service.hpp"
+#include "platform/os/rescue_file.hpp"
 #include "platform/os/safe_write.hpp"
 #include "platform/os/save_in_place.hpp"
 #include "platform/text/number_text.hpp"
@@ -118,6 +120,20 @@ Filexxx::Filexxx(tui::Application& app)
   Command5->on_click = [this] { Command5_Click(); };
   Command6->on_click = [this] { Command6_Click(); };
   Command7->on_click = [this] { Command7_Click(); };
+}
+
+void Filexxx::rescue_unsaved_text() {
+  const std::string text = Text1->text();
+  if (text == saved_text_) return;
+  const std::string path = program_.image_file_path(caption);
+  const char* const home = std::getenv("HOME");
+  // Beside the file; else, when that directory takes no new file, the start directory, then HOME.
+  const std::vector<std::string> directories{os::parent_directory(path), program_.settings_dir,
+                                             home ? home : ""};
+  const auto written = os::write_rescue_file(directories, os::file_name_of(path), save_bytes(text, Text1->line_end()));
+  if (!written) return;
+  const std::string absolute = written->front() == '/' ? *written : os::join_path(os::current_directory(), *written);
+  program_.exit_notes.push_back("unsaved text written to " + absolute);
 }
 
 os::Status Filexxx::locate(const std::string& name, std::string& path) const {

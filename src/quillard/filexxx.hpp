@@ -77,6 +77,10 @@ class Filexxx final : public tui::Form {
   tui::CommandButton* Command7 = nullptr;
 
   void Filexxx_Load();
+  // For a program ended from outside (a quit signal, the terminal gone) with the text changed:
+  // writes what SAVE FILE would to a new NAME.save, never over the file or any other, and
+  // keeps its path for the line printed after the terminal is given back.
+  void rescue_unsaved_text();
   void Command1_Click();
   void Command2_Click();
   void Command3_Click();

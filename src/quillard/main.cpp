@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/os/process.hpp"
 #include "platform/os/safe_write.hpp"
@@ -69,7 +71,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quillard: %s\n", opened.error.c_str());
     return 1;
   }
-  qd::Quillard program(*opened.terminal);
-  program.show<qd::Ray1>();
-  return program.run();
+  std::vector<std::string> notes;
+  int status = 0;
+  {
+    qd::Quillard program(*opened.terminal);
+    program.show<qd::Ray1>();
+    status = program.run();
+    notes = std::move(program.exit_notes);
+  }
+  opened.terminal.reset();  // the terminal is given back before anything is printed on it
+  for (const std::string& note : notes) std::fprintf(stderr, "quillard: %s\n", note.c_str());
+  return status;
 }

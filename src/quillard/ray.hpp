@@ -44,6 +44,8 @@ class Quillard : public tui::Application {
   // when Img_Dir is empty, so nothing is looked for at the root for want of a directory.
   std::string image_directory() const;
   std::string image_file_path(const std::string& name) const;
+  // Lines for standard error once the terminal is given back (what a forced quit kept).
+  std::vector<std::string> exit_notes;
 
  private:
   // The start directory as it was named when the program started, for messages.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <functional>
 
 #include <sys/stat.h>
@@ -139,6 +140,48 @@ class FilexxxTest : public test::ProgramTest {
     return index < captured.size() && captured[index].find(text) != std::string::npos;
   }
 };
+
+// A quit signal with the text changed writes it to a new NAME.save beside the file, next to
+// any NAME.save already there, and leaves the file as it was; an unchanged text writes none.
+TEST_F(FilexxxTest, QuitSignalKeepsChangedTextInANewSaveFile) {
+  struct Case {
+    const char* what;
+    bool type;
+    bool save_file_there;
+    const char* written;  // the file that gets the text, or none
+  } cases[] = {
+      {"changed", true, false, "scene.pov.save"},
+      {"changed, NAME.save there", true, true, "scene.pov.save.1"},
+      {"unchanged", false, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    test::TempDir files;
+    files.write("scene.pov", "a\nb\n");
+    if (c.save_file_there) files.write("scene.pov.save", "older");
+    Quillard app{vt, dir.path()};
+    app.session.Img_Dir = files.path();
+    app.session.Cur_File = "scene.pov";
+    app.show<Filexxx>();
+    if (c.type) vt.type("x");
+    vt.push(term::QuitEvent{SIGHUP});
+    EXPECT_EQ(app.run(), 128 + SIGHUP) << c.what;
+    EXPECT_EQ(files.read("scene.pov"), "a\nb\n") << c.what;
+    if (c.save_file_there) {
+      EXPECT_EQ(files.read("scene.pov.save"), "older") << c.what;
+    }
+    if (!c.written) {
+      EXPECT_FALSE(files.exists("scene.pov.save")) << c.what;
+      EXPECT_TRUE(app.exit_notes.empty()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(files.read(c.written), "xa\nb\n") << c.what;
+    struct stat st {};
+    ASSERT_EQ(::stat(files.file(c.written).c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << c.what;
+    ASSERT_EQ(app.exit_notes.size(), 1u) << c.what;
+    EXPECT_EQ(app.exit_notes[0], "unsaved text written to " + files.file(c.written)) << c.what;
+  }
+}
 
 TEST_F(FilexxxTest, LayoutCaptionsColoursAndTabOrder) {
   dir.write("notes.txt", "first line\r\nsecond\r\n");

@@ -104,7 +104,10 @@ void Application::dispatch(const term::TimedEvent& timed) {
   term::Event e = timed.event;
   // A signal ends the program as the signal would (128 + its number); input that ended
   // (the terminal went away) is a failure.
-  if (auto* q = std::get_if<term::QuitEvent>(&e)) quit(q->signal ? 128 + q->signal : 1);
+  if (auto* q = std::get_if<term::QuitEvent>(&e)) {
+    if (before_forced_quit) before_forced_quit(q->signal);
+    quit(q->signal ? 128 + q->signal : 1);
+  }
   if (std::holds_alternative<term::ResizeEvent>(e)) return;  // the screen stays 80 x 25
   // Ctrl+L repaints the screen wherever the focus is, as in the terminal programs users know.
   if (auto* k = std::get_if<term::KeyEvent>(&e); k && k->key == term::Key::CtrlChar && k->ch == 'l' && !k->mods.alt) {
