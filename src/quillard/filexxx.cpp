@@ -36,6 +36,14 @@ std::size_t line_end_after(std::string_view text, std::size_t start) {
   return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
 }
 
+// A relative directory made absolute, so that the path a message gives stands anywhere; kept
+// as it is when the current directory is gone.
+std::string absolute(const std::string& directory) {
+  const std::string here = os::current_directory();
+  if (directory.empty() || directory.front() == '/' || here.empty()) return directory;
+  return directory == "." ? here : os::join_path(here, directory);
+}
+
 std::string count_of(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -128,12 +136,10 @@ void Filexxx::rescue_unsaved_text() {
   const std::string path = program_.image_file_path(caption);
   const char* const home = std::getenv("HOME");
   // Beside the file; else, when that directory takes no new file, the start directory, then HOME.
-  const std::vector<std::string> directories{os::parent_directory(path), program_.settings_dir,
+  const std::vector<std::string> directories{absolute(os::parent_directory(path)), absolute(program_.settings_dir),
                                              home ? home : ""};
   const auto written = os::write_rescue_file(directories, os::file_name_of(path), save_bytes(text, Text1->line_end()));
-  if (!written) return;
-  const std::string absolute = written->front() == '/' ? *written : os::join_path(os::current_directory(), *written);
-  program_.exit_notes.push_back("unsaved text written to " + absolute);
+  if (written) program_.exit_notes.push_back("unsaved text written to " + *written);
 }
 
 os::Status Filexxx::locate(const std::string& name, std::string& path) const {

@@ -1,7 +1,8 @@
 """Signals from outside end the program with the terminal given back, wherever it is.
 
 SIGTERM, SIGHUP and SIGINT while idle, while a message box is open and in the middle of a
-save end it with status 128 + the signal; every other signal whose default action ends a
+save end it with status 128 + the signal; SIGHUP while the editor holds changed text writes
+that text to a new NAME.save first; every other signal whose default action ends a
 process gives the terminal back and kills it by the same signal; SIGPIPE is ignored. "In the middle of a save" is made exact by a preloaded fsync that
 holds the save's first flush until the test has sent the signal.
 
@@ -16,7 +17,8 @@ import sys
 import tempfile
 import unittest
 
-from quillard_screen import Ray1, assert_terminal_given_back, exit_program, read, start, work_dir
+from quillard_screen import (Filexxx, Ray1, assert_terminal_given_back, edit_first_file, exit_program, read, start,
+                             work_dir)
 from tmux_driver import QUOTED_BINARY
 
 HOLD_FSYNC = r"""
@@ -110,6 +112,22 @@ class QuitSignals(unittest.TestCase):
             self.assertEqual(read(os.path.join(work, "QUILLARD.CFG")), b"-1,-1,-1,-1,0,0,0,0,0,0,0,0\r\n")
         self.assertEqual(sorted(n for n in os.listdir(work) if n not in ("held", "release")),
                          ["POVRAY.DEF"] + (["QUILLARD.CFG"] if where == "save" else []))
+        pane.close()
+
+    def test_sighup_keeps_the_editors_changed_text_in_a_new_file(self):
+        original = b"sphere { 0, 1 }\r\n"
+        work = work_dir(self, {"scene.pov": original})
+        pane = start(self, work)
+        edit_first_file(pane, "scene.pov")
+        pane.type("box ")
+        pane.wait_until(lambda: "box sphere" in pane.rows()[Filexxx.TEXT_FIRST_ROW], "the typed text")
+        pane.send_signal(signal.SIGHUP)
+        assert_terminal_given_back(self, pane, 128 + signal.SIGHUP)
+        rescued = os.path.join(work, "scene.pov.save")
+        self.assertEqual(read(rescued), b"box sphere { 0, 1 }\r\n")
+        self.assertEqual(os.stat(rescued).st_mode & 0o777, 0o600)
+        self.assertEqual(read(os.path.join(work, "scene.pov")), original)
+        pane.wait_for("quillard: unsaved text written to " + rescued)
         pane.close()
 
     def test_fatal_signals_give_the_terminal_back_and_kill_the_program(self):
