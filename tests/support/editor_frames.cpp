@@ -37,6 +37,25 @@ Grid editor_frame(const std::vector<std::string>& lines, EditorView v) {
   return g;
 }
 
+std::vector<EditorMove> editor_moves() {
+  const std::vector<std::string> lines = editor_sample_lines();
+  std::vector<std::string> typed = lines, deleted = lines;
+  typed[2].insert(4, "x");
+  deleted[2].erase(3, 1);
+  const Grid start = editor_frame(lines, {0, 0, 1});
+  const Grid scrolled = editor_frame(lines, {1, 0, 2});
+  const Grid at_end = editor_frame(lines, {0, 22, 1});
+  return {
+      {"a typed letter", start, editor_frame(typed, {0, 0, 1})},
+      {"Backspace", start, editor_frame(deleted, {0, 0, 1})},
+      {"sideways scroll left (End)", start, at_end},
+      {"sideways scroll right (Home)", at_end, start},
+      {"rows scrolled up one (Down)", start, scrolled},
+      {"rows scrolled down one (Up)", scrolled, start},
+      {"rows scrolled and shifted", start, editor_frame(lines, {1, 5, 1})},
+  };
+}
+
 bool looks_same(const ShownCell& a, const ShownCell& b) {
   const auto& x = a.attributes;
   const auto& y = b.attributes;

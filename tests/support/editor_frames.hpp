@@ -20,6 +20,16 @@ struct EditorView {
 std::vector<std::string> editor_sample_lines();
 term::Grid editor_frame(const std::vector<std::string>& lines, EditorView view);
 
+// The editor's everyday changes of its frame, on the sample lines: a typed letter,
+// Backspace, sideways scrolls both ways, rows scrolled up and down one, rows scrolled and
+// shifted at once.
+struct EditorMove {
+  const char* what;
+  term::Grid before;
+  term::Grid after;
+};
+std::vector<EditorMove> editor_moves();
+
 // Two model cells look the same: a blank shows no text colour unless it is reversed or
 // underlined.
 bool looks_same(const ShownCell& a, const ShownCell& b);

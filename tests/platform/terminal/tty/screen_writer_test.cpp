@@ -120,9 +120,6 @@ Grid bright_on_blue(Grid g) {
 
 TEST(ScreenWriter, EveryUpdateShowsTheFrameAsAFullRedrawDoes) {
   const std::vector<std::string> lines = test::editor_sample_lines();
-  std::vector<std::string> typed = lines, deleted = lines;
-  typed[2].insert(4, "x");
-  deleted[2].erase(3, 1);
   const Grid start = editor_frame(lines, {0, 0, 1});
   Grid notice = start;
   for (int x = 20; x < 60; ++x) notice.at(x, 12) = Cell{'!', 15, 4};
@@ -131,15 +128,11 @@ TEST(ScreenWriter, EveryUpdateShowsTheFrameAsAFullRedrawDoes) {
   struct Case {
     const char* what;
     std::vector<Grid> frames;
-  } cases[] = {
-      {"a typed letter", {start, editor_frame(typed, {0, 0, 1})}},
-      {"Backspace", {start, editor_frame(deleted, {0, 0, 1})}},
-      {"sideways scroll left (End)", {start, editor_frame(lines, {0, 22, 1})}},
-      {"sideways scroll right (Home)", {editor_frame(lines, {0, 22, 1}), start}},
-      {"rows scrolled up one (Down)", {start, editor_frame(lines, {1, 0, 2})}},
-      {"rows scrolled down one (Up)", {editor_frame(lines, {1, 0, 2}), start}},
+  };
+  std::vector<Case> cases;
+  for (const test::EditorMove& move : test::editor_moves()) cases.push_back({move.what, {move.before, move.after}});
+  cases.insert(cases.end(), {
       {"rows scrolled up three (wheel)", {start, editor_frame(lines, {3, 0, 2})}},
-      {"rows scrolled and shifted", {start, editor_frame(lines, {1, 5, 1})}},
       {"a page", {start, editor_frame(lines, {14, 0, 6})}},
       {"Down five times, then Up twice",
        {start, editor_frame(lines, {1, 0, 1}), editor_frame(lines, {2, 0, 2}), editor_frame(lines, {3, 0, 2}),
@@ -150,7 +143,7 @@ TEST(ScreenWriter, EveryUpdateShowsTheFrameAsAFullRedrawDoes) {
         bright_on_blue(editor_frame(lines, {3, 0, 2})), bright_on_blue(editor_frame(lines, {2, 0, 2}))}},
       {"a box drawn over the text and taken away", {start, notice, start}},
       {"the bottom right cell", {start, corner}},
-  };
+  });
   for (const Terminal& t : kTerminals) {
     for (const Oracle oracle : oracles_for(t)) {
       for (const Case& c : cases) {

@@ -75,28 +75,12 @@ void expect_same_as_full_redraw(const char* term, const Grid& before, const Grid
 }
 
 TEST(TtyTerminalOutput, MovedContentEndsAsAFullRedraw) {
-  const std::vector<std::string> lines = test::editor_sample_lines();
-  std::vector<std::string> typed = lines, deleted = lines;
-  typed[2].insert(4, "x");
-  deleted[2].erase(3, 1);
-  const Grid start = editor_frame(lines, {0, 0, 1});
-  struct Case {
-    const char* what;
-    Grid before;
-    Grid after;
-  } cases[] = {
-      {"a typed letter", start, editor_frame(typed, {0, 0, 1})},
-      {"Backspace", start, editor_frame(deleted, {0, 0, 1})},
-      {"sideways scroll left (End)", start, editor_frame(lines, {0, 22, 1})},
-      {"sideways scroll right (Home)", editor_frame(lines, {0, 22, 1}), start},
-      {"rows scrolled up one (Down)", start, editor_frame(lines, {1, 0, 2})},
-      {"rows scrolled down one (Up)", editor_frame(lines, {1, 0, 2}), start},
-      {"rows scrolled and shifted", start, editor_frame(lines, {1, 5, 1})},
-  };
   // xterm has insert and delete of characters and lines and a scroll region; vt100 has only
   // the scroll region; ansi has insert and delete but no scroll region.
   for (const char* term : {"xterm-256color", "vt100", "ansi"}) {
-    for (const Case& c : cases) expect_same_as_full_redraw(term, c.before, c.after, c.what);
+    for (const test::EditorMove& move : test::editor_moves()) {
+      expect_same_as_full_redraw(term, move.before, move.after, move.what);
+    }
   }
 }
 
