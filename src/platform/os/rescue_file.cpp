@@ -17,15 +17,6 @@ namespace {
 // The most numbered names tried in one directory before the next directory is tried.
 constexpr int kMostNumberedNames = 99;
 
-bool write_whole(const std::string& path, std::string_view bytes, int fd) {
-  const FileOps& ops = system_file_ops();
-  UniqueFd file(fd);
-  if (write_all(ops, file.get(), bytes) == 0 && fsync_retrying(ops, file.get()) == 0 && ::close(file.release()) == 0)
-    return true;
-  ::unlink(path.c_str());
-  return false;
-}
-
 }  // namespace
 
 std::optional<std::string> write_rescue_file(const std::vector<std::string>& directories, std::string_view name,
@@ -38,7 +29,7 @@ std::optional<std::string> write_rescue_file(const std::vector<std::string>& dir
       const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd < 0 && errno == EEXIST) continue;
       if (fd < 0) break;  // this directory takes no new file: the next one is tried
-      if (write_whole(path, bytes, fd)) return path;
+      if (fill_new_file(system_file_ops(), UniqueFd(fd), path, bytes) == 0) return path;
       break;
     }
   }

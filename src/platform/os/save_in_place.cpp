@@ -108,13 +108,8 @@ class Backup {
       if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return path_.clear(), errno;
-    const UniqueFd file(fd);
-    int error = write_all(ops, fd, old);
-    if (error == 0) error = fsync_retrying(ops, fd);
-    if (error != 0) {
-      unlink(path_.c_str());
-      path_.clear();
-    }
+    const int error = fill_new_file(ops, UniqueFd(fd), path_, old);
+    if (error != 0) path_.clear();
     return error;
   }
 

@@ -55,6 +55,14 @@ int fsync_retrying(const FileOps& ops, int fd) {
   }
 }
 
+int fill_new_file(const FileOps& ops, UniqueFd file, const std::string& path, std::string_view bytes) {
+  int error = write_all(ops, file.get(), bytes);
+  if (error == 0) error = fsync_retrying(ops, file.get());
+  if (error == 0 && ::close(file.release()) != 0) error = errno;
+  if (error != 0) ::unlink(path.c_str());
+  return error;
+}
+
 void keep_owner(int fd, const struct stat& old) {
   if (old.st_uid == geteuid() && old.st_gid == getegid()) return;
   [[maybe_unused]] const bool kept = fchown(fd, old.st_uid, old.st_gid) == 0 ||

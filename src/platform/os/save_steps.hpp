@@ -19,6 +19,9 @@ inline constexpr std::size_t kMaxNameBytes = 255;
 // Each returns 0 or the errno of the failure; EINTR and short writes are ridden out.
 int write_all(const FileOps& ops, int fd, std::string_view bytes);
 int fsync_retrying(const FileOps& ops, int fd);
+// Writes `bytes` into `file`, a file just made at `path`, flushes and closes it; on failure
+// removes `path`, so nothing half written stays. Returns 0 or the errno.
+int fill_new_file(const FileOps& ops, UniqueFd file, const std::string& path, std::string_view bytes);
 
 // Gives the file `fd` the owner and group of `old` where the caller may: another owner needs
 // privilege, another group membership of it.
