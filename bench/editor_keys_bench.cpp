@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/terminal/virtual_terminal.hpp"
-#include "quillard/filexxx.hpp"
+#include "quillard/forms/filexxx.hpp"
 #include "quillard/ray.hpp"
 
 namespace {

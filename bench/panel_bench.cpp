@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/terminal/virtual_terminal.hpp"
-#include "quillard/filexxx.hpp"
+#include "quillard/forms/filexxx.hpp"
 #include "quillard/ray.hpp"
-#include "quillard/ray1.hpp"
+#include "quillard/forms/ray1.hpp"
 
 namespace {
 

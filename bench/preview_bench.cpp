@@ -17,7 +17,7 @@
 
 #include "platform/os/process.hpp"
 #include "platform/terminal/terminal.hpp"
-#include "quillard/trace_preview.hpp"
+#include "quillard/trace/trace_preview.hpp"
 
 namespace {
 

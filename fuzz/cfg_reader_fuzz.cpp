@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "quillard/settings.hpp"
+#include "quillard/settings/settings.hpp"
 
 namespace {
 

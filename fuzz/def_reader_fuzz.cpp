@@ -7,7 +7,7 @@
 
 #include "fuzz_check.hpp"
 #include "platform/text/text_rules.hpp"
-#include "quillard/settings.hpp"
+#include "quillard/settings/settings.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "quillard/povray_error.hpp"
-#include "quillard/trace_runner.hpp"
+#include "quillard/trace/povray_error.hpp"
+#include "quillard/trace/trace_runner.hpp"
 
 namespace {
 

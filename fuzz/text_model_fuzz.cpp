@@ -34,7 +34,7 @@
 #include "platform/tui/canvas.hpp"
 #include "platform/tui/line_editor.hpp"
 #include "platform/tui/text_document.hpp"
-#include "quillard/filexxx.hpp"
+#include "quillard/forms/filexxx.hpp"
 #include "quillard/ray.hpp"
 
 namespace {

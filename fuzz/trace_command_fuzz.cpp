@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "quillard/povray37.hpp"
-#include "quillard/trace_command.hpp"
+#include "quillard/trace/povray37.hpp"
+#include "quillard/trace/trace_command.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/terminal/tty/crash_restore.hpp"
 #include "platform/terminal/tty/tty_terminal.hpp"
 #include "quillard/ray.hpp"
-#include "quillard/ray1.hpp"
+#include "quillard/forms/ray1.hpp"
 
 namespace {
 

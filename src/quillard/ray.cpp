@@ -3,7 +3,6 @@
 #include "platform/os/file_identity.hpp"
 #include "platform/os/file_service.hpp"
 #include "platform/tui/message_box.hpp"
-#include "quillard/filexxx.hpp"
 
 namespace qd {
 
@@ -16,11 +15,7 @@ std::optional<int> Session::error_line_in(const std::string& path) const {
 Quillard::Quillard(term::Terminal& terminal, std::string settings_dir)
     : tui::Application(terminal),
       settings_dir(std::move(settings_dir)),
-      start_name_(this->settings_dir == "." ? os::current_directory() : this->settings_dir) {
-  before_forced_quit = [this](int) {
-    if (Filexxx* editor = find<Filexxx>()) editor->rescue_unsaved_text();
-  };
-}
+      start_name_(this->settings_dir == "." ? os::current_directory() : this->settings_dir) {}
 
 std::string Quillard::settings_path(const std::string& name) const {
   return settings_dir == "." ? name : os::join_path(settings_dir, name);

@@ -8,7 +8,7 @@
 
 #include "platform/os/status.hpp"
 #include "platform/tui/application.hpp"
-#include "quillard/povray_error.hpp"
+#include "quillard/trace/povray_error.hpp"
 
 namespace qd {
 

@@ -26,9 +26,9 @@
 #include "form_driver.hpp"
 #include "platform/os/child_process.hpp"
 #include "platform/os/safe_write.hpp"
-#include "quillard/dirpath.hpp"
-#include "quillard/filexxx.hpp"
-#include "quillard/ray1.hpp"
+#include "quillard/forms/dirpath.hpp"
+#include "quillard/forms/filexxx.hpp"
+#include "quillard/forms/ray1.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qd {

@@ -18,9 +18,9 @@
 
 #include "form_driver.hpp"
 #include "platform/terminal/cp437.hpp"
-#include "quillard/filepath.hpp"
-#include "quillard/filexxx.hpp"
-#include "quillard/ray1.hpp"
+#include "quillard/forms/filepath.hpp"
+#include "quillard/forms/filexxx.hpp"
+#include "quillard/forms/ray1.hpp"
 #include "support/locale_scope.hpp"
 #include "support/program_fixture.hpp"
 

@@ -39,7 +39,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/os/child_process.hpp"
 #include "platform/terminal/virtual_terminal.hpp"
 #include "quillard/ray.hpp"
-#include "quillard/ray1.hpp"
+#include "quillard/forms/ray1.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qd {

@@ -105,7 +105,7 @@ void Application::dispatch(const term::TimedEvent& timed) {
   // A signal ends the program as the signal would (128 + its number); input that ended
   // (the terminal went away) is a failure.
   if (auto* q = std::get_if<term::QuitEvent>(&e)) {
-    if (before_forced_quit) before_forced_quit(q->signal);
+    for (const auto& form : loaded_) form->before_forced_quit(q->signal);
     quit(q->signal ? 128 + q->signal : 1);
   }
   if (std::holds_alternative<term::ResizeEvent>(e)) return;  // the screen stays 80 x 25

@@ -65,11 +65,6 @@ class Application {
   // Ends the program at once with `status` (unwinds the running handler).
   [[noreturn]] void quit(int status);
 
-  // Runs just before the program ends on a QuitEvent: a quit signal (SIGHUP, SIGTERM, SIGINT;
-  // its number is passed) or input that ended (0). The last chance to keep unsaved work; the
-  // terminal may be gone, so it shows nothing. Empty for none.
-  std::function<void(int signal)> before_forced_quit;
-
   // Runs a nested event loop with `box` above everything, until `done()` holds.
   // `what` names the box in the error raised when the script runs out.
   void run_modal(Form& box, const std::function<bool()>& done, const std::string& what);

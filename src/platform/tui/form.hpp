@@ -27,6 +27,10 @@ class Form {
   virtual void load() {}
   // Keys the focused control did not use reach the form here, before Tab handling.
   virtual bool on_key(const term::KeyEvent&) { return false; }
+  // Called on every loaded form just before the program ends on a quit signal (its number is
+  // passed) or on input that ended (0): the form's last chance to keep unsaved work. The
+  // terminal may be gone, so it shows nothing.
+  virtual void before_forced_quit(int /*signal*/) {}
 
   template <class C, class... Args>
   C& add(Args&&... args) {
