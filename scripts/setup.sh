@@ -11,6 +11,7 @@ packages=(
   python3 tmux
   povray povray-includes povray-examples
   chafa
+  slurmctld slurmd slurm-client munge
   xvfb xterm x11-apps imagemagick
 )
 if [ "${1:-}" = bench ]; then
