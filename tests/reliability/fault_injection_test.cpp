@@ -168,6 +168,11 @@ std::vector<Fault> faults() {
     }
   }
   const std::vector<Fault> more = {
+      // A write that takes nothing and reports no error would take nothing the next time too.
+      {.name = "write takes no byte",
+       .prepare = old_file,
+       .ops = [](os::FileOps& ops) { ops.write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; },
+       .error = EIO},
       {.name = "file size limit below the new file", .prepare = old_file, .size_limit = 4, .error = EFBIG},
       {.name = "full tmpfs",
        .prepare =

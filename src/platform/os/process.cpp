@@ -20,6 +20,7 @@
 
 #include "platform/os/file_service.hpp"
 #include "platform/os/stderr_tail.hpp"
+#include "platform/os/write_all.hpp"
 
 extern char** environ;
 
@@ -94,15 +95,6 @@ RunOutcome not_started(std::string_view program, int error) {
   outcome.code = error;
   outcome.reason = std::string(program) + ": " + std::strerror(error);
   return outcome;
-}
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 // Everything from fork to exec: only async-signal-safe calls. A failed exec sends its errno
@@ -267,7 +259,7 @@ PipeState copy_available(int pipe_fd, StderrTail& tail) {
   if (got < 0) return errno == EINTR || errno == EAGAIN ? PipeState::Empty : PipeState::Closed;
   if (got == 0) return PipeState::Closed;
   const std::string_view bytes(buffer, static_cast<std::size_t>(got));
-  write_all(STDERR_FILENO, bytes);
+  [[maybe_unused]] const int lost = write_all(STDERR_FILENO, bytes);
   tail.append(bytes);
   return PipeState::Copied;
 }

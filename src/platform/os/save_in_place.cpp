@@ -10,6 +10,7 @@
 #include "platform/os/file_service.hpp"
 #include "platform/os/save_steps.hpp"
 #include "platform/os/temporary_file.hpp"
+#include "platform/os/write_all.hpp"
 
 namespace qd::os {
 namespace {
@@ -38,12 +39,13 @@ int read_whole(int fd, std::size_t size, std::string& bytes) {
 // Puts the old bytes back after a failed write. It rewrites blocks the file already held,
 // so it goes to the system directly rather than through the FileOps that failed.
 int put_back(int fd, std::string_view old) {
-  for (std::size_t done = 0; done < old.size();) {
-    const ssize_t n = pwrite(fd, old.data() + done, old.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += static_cast<std::size_t>(n);
-  }
+  off_t at = 0;
+  const int error = write_all_through(old, [&](const char* data, std::size_t size) {
+    const ssize_t written = pwrite(fd, data, size, at);
+    if (written > 0) at += written;
+    return written;
+  });
+  if (error != 0) return error;
   if (ftruncate(fd, static_cast<off_t>(old.size())) != 0) return errno;
   return fsync(fd) == 0 ? 0 : errno;
 }

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cerrno>
 
+#include "platform/os/write_all.hpp"
+
 namespace qd::os {
 namespace {
 
@@ -37,15 +39,7 @@ std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 }  // namespace
 
 int write_all(const FileOps& ops, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ops.write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
+  return write_all_through(bytes, [&](const char* data, std::size_t size) { return ops.write(fd, data, size); });
 }
 
 int fsync_retrying(const FileOps& ops, int fd) {

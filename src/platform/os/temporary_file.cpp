@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/write_all.hpp"
+
 namespace qd::os {
 namespace {
 
@@ -39,15 +41,7 @@ void give_up_slot(int slot) {
 // Writes `bytes` to the new file `fd` and closes it; a full disk fails the file.
 Status write_and_close(int fd, std::string_view bytes, const std::string& path) {
   Status status;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      status = status_from_errno(n < 0 ? errno : EIO, path);
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int error = write_all(fd, bytes)) status = status_from_errno(error, path);
   if (::close(fd) != 0 && status.ok()) status = status_from_errno(errno, path);
   return status;
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "platform/os/process.hpp"
+#include "platform/os/write_all.hpp"
 #include "quillard/trace/terminal_picture.hpp"
 
 namespace qd {
@@ -80,15 +81,7 @@ void stop_for_the_shell(KeysMode& mode) {
 
 }  // namespace
 
-bool write_to_terminal(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool write_to_terminal(int fd, std::string_view bytes) { return os::write_all(fd, bytes) == 0; }
 
 std::string ask_terminal(int fd, std::string_view query, const std::function<bool(std::string_view)>& complete,
                          int timeout_ms) {
