@@ -19,7 +19,8 @@ struct Session {
   std::array<std::string, 5> Work_File;
   std::int16_t Work_Count = 0;
   // The directories read from POVRAY.DEF before they were cut for the panel's text boxes,
-  // so the work-file Browse can use the real image directory (see ray1.cpp).
+  // so the work-file Browse can use the real image directory (see ray1.cpp) and the library
+  // paths form opens with both.
   std::string def_include_dir;
   std::string def_image_dir;
   // From the last TRACE: where each failed run's error is, so that the editor opens that

@@ -60,7 +60,13 @@ Dirpath::Dirpath(tui::Application& app)
   Help_Cmd->on_click = [this] { Help_Cmd_Click(); };
 }
 
-void Dirpath::Dirpath_Load() { app().title_bar_bg = 5; }
+// The boxes open with the directories of POVRAY.DEF, whole, as the panel read them at its
+// load: Write .DEF then writes what the user sees, and a path the user did not touch stays.
+void Dirpath::Dirpath_Load() {
+  app().title_bar_bg = 5;
+  InDir_Sel_Txt->set_text(program_.session.def_include_dir);
+  ImDir_Sel_Txt->set_text(program_.session.def_image_dir);
+}
 
 void Dirpath::Dir1_Change() {
   if (InDir_Opt->value()) InDir_Sel_Txt->set_text(Dir1->path());

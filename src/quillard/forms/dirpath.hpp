@@ -12,7 +12,7 @@ namespace qd {
 class Quillard;
 
 // The library paths form: browse the tree, route each opened directory to the include or the
-// image text box, and write both to POVRAY.DEF.
+// image text box, and write both to POVRAY.DEF. The boxes open with what POVRAY.DEF holds.
 class Dirpath final : public tui::Form {
  public:
   explicit Dirpath(tui::Application& app);

@@ -306,6 +306,42 @@ TEST_F(DirpathTest, ReturnShowsThePanelAndEveryVisitStartsAfresh) {
   EXPECT_EQ(program.title_bar_bg, 5);
 }
 
+// A visit opens with POVRAY.DEF's directories whole, so picking only a new image directory
+// keeps the include directory; a box the user empties is written empty.
+TEST_F(DirpathTest, BoxesOpenWithTheDefDirectoriesAndWriteDefKeepsTheOneNotPicked) {
+  const std::string include = "/usr/share/povray-3.7/include, \"v\"";
+  dir.write("POVRAY.DEF", "+l" + include + " \r\n+l/home/user/old scenes \r\n");
+  click(kReturn);
+  click(kPanelBrowse);
+  run();
+  Dirpath* visit = program.find<Dirpath>();
+  ASSERT_NE(visit, nullptr);
+  EXPECT_EQ(visit->InDir_Sel_Txt->text(), include);
+  EXPECT_EQ(visit->ImDir_Sel_Txt->text(), "/home/user/old scenes");
+
+  click(kImageOption);
+  open_row(root_row() + 1);  // img
+  click(kWriteDef);
+  vt.key(Key::Tab).key(Key::Enter);  // OK to the overwrite question
+  vt.key(Key::Enter);                // DEF File written!
+  run();
+  EXPECT_EQ(dir.read("POVRAY.DEF"), "+l" + include + " \r\n+l" + dir.file("img") + " \r\n");
+
+  click(kCancel);
+  click(kWriteDef);
+  vt.key(Key::Tab).key(Key::Enter);
+  vt.key(Key::Enter);
+  run();
+  EXPECT_EQ(dir.read("POVRAY.DEF"), "+l \r\n+l \r\n");
+  click(kReturn);
+  click(kPanelBrowse);
+  run();
+  visit = program.find<Dirpath>();
+  ASSERT_NE(visit, nullptr);
+  EXPECT_EQ(visit->InDir_Sel_Txt->text(), "");
+  EXPECT_EQ(visit->ImDir_Sel_Txt->text(), "");
+}
+
 // The whole visit as a user makes it, from the panel and back to it.
 TEST(DirpathJourney, PanelBrowsePickWriteReturnShowsTheDirectories) {
   test::TempDir dir;
