@@ -2,6 +2,7 @@
 
 #include "platform/os/file_identity.hpp"
 #include "platform/os/file_service.hpp"
+#include "platform/text/number_text.hpp"
 #include "platform/tui/message_box.hpp"
 
 namespace qd {
@@ -12,9 +13,9 @@ std::optional<int> Session::error_line_in(const std::string& path) const {
   return std::nullopt;
 }
 
-Quillard::Quillard(term::Terminal& terminal, std::string settings_dir)
+Quillard::Quillard(term::Terminal& terminal, std::string start_dir)
     : tui::Application(terminal),
-      settings_dir(std::move(settings_dir)),
+      settings_dir(std::move(start_dir)),
       start_name_(this->settings_dir == "." ? os::current_directory() : this->settings_dir) {}
 
 std::string Quillard::settings_path(const std::string& name) const {
@@ -41,6 +42,14 @@ float Msg_Proc(tui::Application& app, const std::string& message, std::int16_t b
   const int answer = tui::message_box(app, message, button_code, title);
   app.access_key_fg = 0;
   return static_cast<float>(answer);
+}
+
+int ask(tui::Application& app, const std::string& message, int button_code, const std::string& title) {
+  return static_cast<int>(text::round_half_even(Msg_Proc(app, message, static_cast<std::int16_t>(button_code), title)));
+}
+
+bool ask_ok_cancel(tui::Application& app, const std::string& message) {
+  return ask(app, message, tui::kOkCancel | tui::kDefaultSecond, "WARNING") == tui::kOk;
 }
 
 }  // namespace qd

@@ -34,7 +34,7 @@ struct Session {
 // files live (the current directory; tests point it elsewhere).
 class Quillard : public tui::Application {
  public:
-  explicit Quillard(term::Terminal& terminal, std::string settings_dir = ".");
+  explicit Quillard(term::Terminal& terminal, std::string start_dir = ".");
 
   Session session;
   std::string settings_dir;
@@ -56,7 +56,11 @@ class Quillard : public tui::Application {
 Quillard& quillard(tui::Application& app);
 
 // The overwrite question: a modal message box; returns the number of the button chosen as
-// a single-precision number, which callers round before comparing.
+// a single-precision number.
 float Msg_Proc(tui::Application& app, const std::string& message, std::int16_t button_code, const std::string& title);
+// Msg_Proc's answer as the number of the button chosen (tui::kOk, tui::kYes, ...).
+int ask(tui::Application& app, const std::string& message, int button_code, const std::string& title);
+// A "WARNING" with OK and Cancel, Cancel the default (and Esc): true when the user chose OK.
+bool ask_ok_cancel(tui::Application& app, const std::string& message);
 
 }  // namespace qd

@@ -99,7 +99,7 @@ std::vector<std::string> the_file(const Writer& w) { return {w.file}; }
 // The old file with a second name: saved in place.
 void linked_file(const std::string& work, const Writer& w) {
   old_file(work, w);
-  link((work + "/" + w.file).c_str(), (work + "/other").c_str());
+  EXPECT_EQ(link((work + "/" + w.file).c_str(), (work + "/other").c_str()), 0);
 }
 
 // Fills the file system to the last block.
@@ -127,7 +127,7 @@ std::function<void(const std::string&, const Writer&)> planted_link(bool to_a_fi
   return [=](const std::string& work, const Writer& w) {
     chmod(work.c_str(), 01777);
     if (to_a_file) put_file(work + "/victim", w.old_bytes, 0666);
-    symlink(to_a_file ? "victim" : "made", (work + "/" + w.file).c_str());
+    EXPECT_EQ(symlink(to_a_file ? "victim" : "made", (work + "/" + w.file).c_str()), 0);
     test::give_to_stranger(work + "/" + w.file);
   };
 }
@@ -138,7 +138,7 @@ std::function<void(const std::string&, const Writer&)> own_link_in_shared_direct
   return [=](const std::string& work, const Writer& w) {
     chmod(work.c_str(), 01777);
     put_file(work + "/real", w.old_bytes, 0644);
-    symlink("real", (work + "/" + w.file).c_str());
+    EXPECT_EQ(symlink("real", (work + "/" + w.file).c_str()), 0);
     if (!unprivileged) return;
     test::give_to_unprivileged_user(work + "/real");
     test::give_to_unprivileged_user(work + "/" + w.file);
@@ -190,7 +190,7 @@ std::vector<Fault> faults() {
              std::string block;
              while (block.size() < 4096) block += std::string(62, 'x') + "\r\n";
              put_file(work + "/" + w.file, block);
-             link((work + "/" + w.file).c_str(), (work + "/other").c_str());
+             EXPECT_EQ(link((work + "/" + w.file).c_str(), (work + "/other").c_str()), 0);
              fill(work);
            },
        .full_tmpfs = true,
@@ -218,18 +218,18 @@ std::vector<Fault> faults() {
            [](const std::string& work, const Writer& w) {
              mkdir((work + "/real").c_str(), 0755);
              put_file(work + "/real/" + w.file, w.old_bytes);
-             symlink(("real/" + w.file).c_str(), (work + "/" + w.file).c_str());
+             EXPECT_EQ(symlink(("real/" + w.file).c_str(), (work + "/" + w.file).c_str()), 0);
            },
        .replaced = [](const Writer& w) { return std::vector<std::string>{"real/" + w.file}; }},
       {.name = "dangling link",
-       .prepare = [](const std::string& work, const Writer& w) { symlink("made", (work + "/" + w.file).c_str()); },
+       .prepare = [](const std::string& work, const Writer& w) { EXPECT_EQ(symlink("made", (work + "/" + w.file).c_str()), 0); },
        .replaced = [](const Writer&) { return std::vector<std::string>{"made"}; },
        .made = true},
       {.name = "link loop",
        .prepare =
            [](const std::string& work, const Writer& w) {
-             symlink("loop", (work + "/" + w.file).c_str());
-             symlink(w.file.c_str(), (work + "/loop").c_str());
+             EXPECT_EQ(symlink("loop", (work + "/" + w.file).c_str()), 0);
+             EXPECT_EQ(symlink(w.file.c_str(), (work + "/loop").c_str()), 0);
            },
        .error = ELOOP},
       {.name = "hard link",
@@ -247,7 +247,7 @@ std::vector<Fault> faults() {
            [](const std::string& work, const Writer& w) {
              old_file(work, w);
              put_file(work + "/victim", "victim", 0600);
-             symlink("victim", (work + "/." + w.file + ".quillard-AAAAAA").c_str());
+             EXPECT_EQ(symlink("victim", (work + "/." + w.file + ".quillard-AAAAAA").c_str()), 0);
            },
        .ops =
            [](os::FileOps& ops) {

@@ -61,11 +61,11 @@ std::string_view DirListBox::row_name(int index) const {
   return index == 0 ? std::string_view("/") : parts_[static_cast<std::size_t>(index - 1)];
 }
 
-void DirListBox::draw_row(Canvas& canvas, int index, Colour fg, Colour bg) const {
+void DirListBox::draw_row(Canvas& canvas, int index, Colour row_fg, Colour row_bg) const {
   const bool child = index > current_row();
   const int depth = child ? current_row() + 1 : index;
-  canvas.put(depth, 0, child ? kClosedMark : kOpenMark, fg, bg);
-  canvas.text(depth + 1, 0, fitted_name(row_name(index), canvas.width() - depth - 1), fg, bg);
+  canvas.put(depth, 0, child ? kClosedMark : kOpenMark, row_fg, row_bg);
+  canvas.text(depth + 1, 0, fitted_name(row_name(index), canvas.width() - depth - 1), row_fg, row_bg);
 }
 
 bool DirListBox::open_highlighted() {

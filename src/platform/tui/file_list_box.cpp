@@ -55,8 +55,8 @@ std::string FileListBox::selected_name() const {
   return highlight() < 0 ? std::string() : std::string(file_name(highlight()));
 }
 
-void FileListBox::draw_row(Canvas& canvas, int index, Colour fg, Colour bg) const {
-  canvas.text(0, 0, fitted_name(names_[static_cast<std::size_t>(index)], canvas.width()), fg, bg);
+void FileListBox::draw_row(Canvas& canvas, int index, Colour row_fg, Colour row_bg) const {
+  canvas.text(0, 0, fitted_name(names_[static_cast<std::size_t>(index)], canvas.width()), row_fg, row_bg);
 }
 
 }  // namespace qd::tui

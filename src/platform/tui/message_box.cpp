@@ -120,8 +120,8 @@ class MessageBoxForm final : public Form {
 // Draws the lines of text over the box's frame.
 class MessageText final : public Control {
  public:
-  MessageText(Rect r, const std::vector<std::string>& lines, Colour bg, Colour fg)
-      : Control("Text", r, bg, fg), lines_(lines) {}
+  MessageText(Rect r, const std::vector<std::string>& lines, Colour back, Colour fore)
+      : Control("Text", r, back, fore), lines_(lines) {}
   bool focusable() const override { return false; }
   void draw(Canvas& canvas, const DrawState&) const override {
     for (std::size_t i = 0; i < lines_.size(); ++i) canvas.text(0, static_cast<int>(i), lines_[i], fg, bg);

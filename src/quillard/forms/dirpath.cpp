@@ -94,6 +94,6 @@ void Dirpath::WriteDef_Cmd_Click() {
                                  format_def(InDir_Sel_Txt->text(), ImDir_Sel_Txt->text()), "DEF File written!");
 }
 
-void Dirpath::Help_Cmd_Click() { tui::message_box(app(), kDirpathHelpText, 0, "LIBRARY PATHS Help"); }
+void Dirpath::Help_Cmd_Click() { tui::message_box(app(), kDirpathHelpText, tui::kOkOnly, "LIBRARY PATHS Help"); }
 
 }  // namespace qd

@@ -63,14 +63,14 @@ void Filepath::Filepath_Load() {
 
 void Filepath::Add_Cmd_Click() {
   if (File_Cmb->list_count() >= kMaxWorkFiles) {
-    tui::message_box(app(), "Up to 5 Files only may be selected!", 0, "WARNING");
+    tui::message_box(app(), "Up to 5 Files only may be selected!", tui::kOkOnly, "WARNING");
     return;
   }
   const std::string name = File1->selected_name();
   if (name.empty()) return;
   File_Cmb->add_item(name);
   if (!is_scene_file_name(name))
-    tui::message_box(app(), "This is not a .POV file.\r\nIt may be edited,but not traced.", 0, "ADVICE");
+    tui::message_box(app(), "This is not a .POV file.\r\nIt may be edited,but not traced.", tui::kOkOnly, "ADVICE");
 }
 
 void Filepath::Rem_Cmd_Click() {
@@ -90,6 +90,6 @@ void Filepath::Ok_Fil_Sel_Cmd_Click() {
   app().show<Ray1>();
 }
 
-void Filepath::Help_Cmd_Click() { tui::message_box(app(), kFilepathHelpText, 0, "WORK FILES Help"); }
+void Filepath::Help_Cmd_Click() { tui::message_box(app(), kFilepathHelpText, tui::kOkOnly, "WORK FILES Help"); }
 
 }  // namespace qd

@@ -9,13 +9,13 @@ namespace qd {
 void Filepath::Fil_Ed_Cmd_Click() {
   const std::string name = File_Cmb->text();
   if (name.empty()) {
-    tui::message_box(app(), "Edit File not selected", 0, "WARNING");
+    tui::message_box(app(), "Edit File not selected", tui::kOkOnly, "WARNING");
     return;
   }
   quillard(app()).session.Cur_File = name;
   const std::string last_three = text::right(name, 3);
   if (last_three == "EXE" || last_three == "COM") {
-    tui::message_box(app(), "Unable to edit - NOT Text File!", 0, "ADVICE");
+    tui::message_box(app(), "Unable to edit - NOT Text File!", tui::kOkOnly, "ADVICE");
     return;
   }
   app().unload(*this);

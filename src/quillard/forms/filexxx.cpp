@@ -221,7 +221,7 @@ void Filexxx::Filexxx_Load() {
              *backup + " is beside this file.\r\n"
                        "It may hold an older text: a save that did not finish leaves one there.\r\n"
                        "SAVE FILE removes it.",
-             0, "WARNING");
+             tui::kOkOnly, "WARNING");
   }
 }
 
@@ -257,8 +257,7 @@ void Filexxx::Command3_Click() {
 void Filexxx::Command4_Click() {
   if (Text1->text() != saved_text_) {
     // Yes, No, Cancel; Cancel (and Esc) the default: the edits are never dropped unasked.
-    const float answer = Msg_Proc(app(), "Save changes to " + caption + "?", 3 + 512, "WARNING");
-    const int button = text::round_half_even(answer);
+    const int button = ask(app(), "Save changes to " + caption + "?", tui::kYesNoCancel | tui::kDefaultThird, "WARNING");
     if (button != tui::kYes && button != tui::kNo) return;
     if (button == tui::kYes && !save()) return;
   }
@@ -288,18 +287,15 @@ bool Filexxx::save() {
   const bool in_part = existing && existing == partly_loaded_;
   if (in_part) {
     const char* const what = unread_ ? "The file could not be read!" : "The file was not loaded whole!";
-    const int answer = tui::message_box(app(), std::string(what) + "\r\nReplace it with this text?", 257, "WARNING");
-    if (answer != tui::kOk) return false;
+    if (!ask_ok_cancel(app(), std::string(what) + "\r\nReplace it with this text?")) return false;
   } else if (existing && seen) {
     // Another program wrote, replaced or rewrote the file since this editor last saw it.
     const std::optional<os::FileStamp> now = os::read_file(path, kLoadReadLimit).stamp;
     if (now != seen->stamp) {
-      const float answer = Msg_Proc(app(), "File changed on disk since it was loaded! Overwrite?", 257, "WARNING");
-      if (text::round_half_even(answer) != tui::kOk) return false;
+      if (!ask_ok_cancel(app(), "File changed on disk since it was loaded! Overwrite?")) return false;
     }
   } else if (existing) {
-    const float answer = Msg_Proc(app(), "File already exists! Overwrite?", 257, "WARNING");
-    if (text::round_half_even(answer) != tui::kOk) return false;
+    if (!ask_ok_cancel(app(), "File already exists! Overwrite?")) return false;
   }
   os::FileStamp stamp;
   const std::string text = Text1->text();

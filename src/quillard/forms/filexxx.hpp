@@ -68,26 +68,26 @@ class Filexxx final : public tui::Form {
   void load() override { Filexxx_Load(); }
 
   tui::MultiLineTextBox* Text1 = nullptr;
-  tui::CommandButton* Command1 = nullptr;
-  tui::CommandButton* Command2 = nullptr;
-  tui::CommandButton* Command3 = nullptr;
-  tui::CommandButton* Command4 = nullptr;
-  tui::CommandButton* Command5 = nullptr;
-  tui::CommandButton* Command6 = nullptr;
-  tui::CommandButton* Command7 = nullptr;
+  tui::CommandButton* Command1 = nullptr;  // CUT
+  tui::CommandButton* Command2 = nullptr;  // COPY
+  tui::CommandButton* Command3 = nullptr;  // PASTE
+  tui::CommandButton* Command4 = nullptr;  // Return to Control
+  tui::CommandButton* Command5 = nullptr;  // CANCEL
+  tui::CommandButton* Command6 = nullptr;  // RENAME
+  tui::CommandButton* Command7 = nullptr;  // SAVE FILE
 
   void Filexxx_Load();
   // For a program ended from outside (a quit signal, the terminal gone) with the text changed:
   // writes what SAVE FILE would to a new NAME.save, never over the file or any other, and
   // keeps its path for the line printed after the terminal is given back.
   void before_forced_quit(int signal) override;
-  void Command1_Click();
-  void Command2_Click();
-  void Command3_Click();
-  void Command4_Click();
-  void Command5_Click();
-  void Command6_Click();
-  void Command7_Click();
+  void Command1_Click();  // CUT
+  void Command2_Click();  // COPY
+  void Command3_Click();  // PASTE
+  void Command4_Click();  // Return to Control
+  void Command5_Click();  // CANCEL
+  void Command6_Click();  // RENAME
+  void Command7_Click();  // SAVE FILE
 
  private:
   // The path of the file `name`: in Img_Dir, or in the start directory when Img_Dir is

@@ -121,6 +121,6 @@ void Ray1::Aa_Scl_Change() {
 
 void Ray1::About_Cmd_Click() { app().show<Info>(); }
 
-void Ray1::Help_Cmd_Click() { tui::message_box(app(), kRay1HelpText, 0, "Quillard Help"); }
+void Ray1::Help_Cmd_Click() { tui::message_box(app(), kRay1HelpText, tui::kOkOnly, "Quillard Help"); }
 
 }  // namespace qd

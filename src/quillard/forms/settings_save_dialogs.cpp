@@ -9,7 +9,7 @@
 
 namespace qd {
 
-void show_warning(tui::Application& app, std::string_view text) { tui::message_box(app, text, 0, "WARNING"); }
+void show_warning(tui::Application& app, std::string_view text) { tui::message_box(app, text, tui::kOkOnly, "WARNING"); }
 
 std::string write_failure_text(const os::Status& status) {
   return "File not written!\r\n" + status.reason;
@@ -23,15 +23,14 @@ bool write_after_overwrite_question(tui::Application& app, const std::string& pa
     return false;
   }
   if (os::is_ordinary_file(path)) {
-    const float answer = Msg_Proc(app, "File already exists! Overwrite?", 257, "WARNING");
-    if (text::round_half_even(answer) != tui::kOk) return false;
+    if (!ask_ok_cancel(app, "File already exists! Overwrite?")) return false;
   }
   const os::Status written = os::replace_file(path, bytes);
   if (!written.ok()) {
     show_warning(app, write_failure_text(written));
     return false;
   }
-  tui::message_box(app, advice, 0, "ADVICE");
+  tui::message_box(app, advice, tui::kOkOnly, "ADVICE");
   return true;
 }
 

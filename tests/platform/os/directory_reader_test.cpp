@@ -46,7 +46,7 @@ TEST(DirectoryReader, ReadInPartsGivesTheSameSortedNamesAsReadAtOnce) {
   }
   dir.write(".hidden", "x");
   mkdir(dir.file("sub").c_str(), 0755);
-  symlink("a", dir.file("link_to_a").c_str());
+  EXPECT_EQ(symlink("a", dir.file("link_to_a").c_str()), 0);
   expected.emplace_back("link_to_a");
   std::sort(expected.begin(), expected.end());
 

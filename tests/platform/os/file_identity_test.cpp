@@ -19,7 +19,7 @@ TEST(FileIdentity, EverySpellingOfAFileNamesOneIdentity) {
   dir.write("a.pov", "x");
   dir.write("b.pov", "x");
   mkdir(dir.file("sub").c_str(), 0755);
-  symlink("a.pov", dir.file("link.pov").c_str());
+  EXPECT_EQ(symlink("a.pov", dir.file("link.pov").c_str()), 0);
   const auto a = regular_file_id(dir.file("a.pov"));
   ASSERT_TRUE(a);
   for (const char* spelling : {"./a.pov", "sub/../a.pov", "link.pov", "sub/../link.pov"}) {

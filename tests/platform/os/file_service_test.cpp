@@ -28,10 +28,10 @@ class FileServiceTest : public ::testing::Test {
     mkdir(dir_.file("Sub two").c_str(), 0755);
     mkdir(dir_.file(".git").c_str(), 0755);
     dir_.write("sub/inner.pov", "x");
-    symlink("b.pov", dir_.file("link.pov").c_str());
-    symlink("sub", dir_.file("dirlink").c_str());
-    symlink("missing", dir_.file("dangling").c_str());
-    symlink("b.pov", dir_.file(".hiddenlink").c_str());
+    EXPECT_EQ(symlink("b.pov", dir_.file("link.pov").c_str()), 0);
+    EXPECT_EQ(symlink("sub", dir_.file("dirlink").c_str()), 0);
+    EXPECT_EQ(symlink("missing", dir_.file("dangling").c_str()), 0);
+    EXPECT_EQ(symlink("b.pov", dir_.file(".hiddenlink").c_str()), 0);
     mkfifo(dir_.file("fifo").c_str(), 0644);
   }
 

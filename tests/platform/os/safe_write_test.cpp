@@ -90,7 +90,7 @@ void put_file(const std::string& dir, const std::string& name, const std::string
 }
 
 void put_link(const std::string& dir, const std::string& name, const std::string& target) {
-  symlink(target.c_str(), (dir + "/" + name).c_str());
+  EXPECT_EQ(symlink(target.c_str(), (dir + "/" + name).c_str()), 0);
 }
 
 void put_directory(const std::string& dir, const std::string& name, mode_t mode = 0755) {
@@ -214,7 +214,7 @@ std::vector<ReplaceCase> replace_cases() {
        .prepare =
            [](const std::string& dir) {
              put_old_config(dir);
-             link((dir + "/QUILLARD.CFG").c_str(), (dir + "/other.cfg").c_str());
+             EXPECT_EQ(link((dir + "/QUILLARD.CFG").c_str(), (dir + "/other.cfg").c_str()), 0);
            },
        .target = "QUILLARD.CFG",
        .replaced = {"QUILLARD.CFG", "other.cfg"}},
@@ -224,7 +224,7 @@ std::vector<ReplaceCase> replace_cases() {
              put_old_config(dir);
              // A file with a second name, and a link, are no leftovers of a save.
              put_file(dir, ".QUILLARD.CFG.quillard-AAAAAA", "planted");
-             link((dir + "/.QUILLARD.CFG.quillard-AAAAAA").c_str(), (dir + "/planted.cfg").c_str());
+             EXPECT_EQ(link((dir + "/.QUILLARD.CFG.quillard-AAAAAA").c_str(), (dir + "/planted.cfg").c_str()), 0);
              put_file(dir, "victim.cfg", "victim");
              put_link(dir, ".QUILLARD.CFG.quillard-BBBBBB", "victim.cfg");
            },
@@ -566,7 +566,7 @@ TEST(ReplaceFileInPlace, KeepsTheFileAndLeavesNoCopy) {
       {"with a second hard link",
        [](const std::string& dir) {
          put_old_config(dir);
-         link((dir + "/QUILLARD.CFG").c_str(), (dir + "/other.cfg").c_str());
+         EXPECT_EQ(link((dir + "/QUILLARD.CFG").c_str(), (dir + "/other.cfg").c_str()), 0);
        },
        false, nullptr, kNew},
       {"of mode 666 in another user's directory",
@@ -578,7 +578,7 @@ TEST(ReplaceFileInPlace, KeepsTheFileAndLeavesNoCopy) {
       {"whose write fails midway",
        [](const std::string& dir) {
          put_old_config(dir);
-         link((dir + "/QUILLARD.CFG").c_str(), (dir + "/other.cfg").c_str());
+         EXPECT_EQ(link((dir + "/QUILLARD.CFG").c_str(), (dir + "/other.cfg").c_str()), 0);
        },
        false, fails_in_the_linked_file, kOld},
   };
@@ -631,7 +631,7 @@ TEST(ReplaceFileInPlace, KilledLeavesTheOldBytesAsNameTilde) {
     FileOps ops = system_file_ops();
     ops.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
       struct stat info {};
-      if (fstat(fd, &info) == 0 && info.st_nlink > 1) ::write(fd, data, 3), _exit(0);
+      if (fstat(fd, &info) == 0 && info.st_nlink > 1) _exit(::write(fd, data, 3) == 3 ? 0 : 1);
       return ::write(fd, data, size);
     };
     replace_file(dir.file("QUILLARD.CFG"), kNew, ops);

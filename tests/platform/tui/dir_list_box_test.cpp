@@ -55,7 +55,7 @@ struct DirListBoxTest : ::testing::Test {
                                     std::string(".hidden"), weird})
       mkdir(dir.file(name).c_str(), 0755);
     dir.write("file.txt", "x");
-    symlink(dir.file("alpha").c_str(), dir.file("link").c_str());
+    EXPECT_EQ(symlink(dir.file("alpha").c_str(), dir.file("link").c_str()), 0);
     depth = static_cast<int>(parts_of(dir.path()).size());
     list.set_path(dir.path());
   }

@@ -57,8 +57,8 @@ struct FileListBoxTest : ::testing::Test {
                                     std::string("f.pov"), std::string("g.pov")})
       dir.write(name, "x");
     mkdir(dir.file("sub.pov").c_str(), 0755);
-    symlink(dir.file("b.pov").c_str(), dir.file("link.pov").c_str());
-    symlink(dir.file("missing").c_str(), dir.file("dangling.pov").c_str());
+    EXPECT_EQ(symlink(dir.file("b.pov").c_str(), dir.file("link.pov").c_str()), 0);
+    EXPECT_EQ(symlink(dir.file("missing").c_str(), dir.file("dangling.pov").c_str()), 0);
     list.set_path(dir.path());
   }
   std::vector<std::string> names() const {
