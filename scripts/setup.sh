@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   libncurses-dev ncurses-term
   libgtest-dev libbenchmark-dev libvterm-dev
-  python3 tmux
+  python3 tmux make
   povray povray-includes povray-examples
   chafa
   slurmctld slurmd slurm-client munge

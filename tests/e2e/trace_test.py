@@ -13,7 +13,7 @@ import unittest
 
 from quillard_screen import (Ray1, choose_item, exit_program, panel_screen, press_ok, read, set_work_list, start,
                              work_dir)
-from tmux_driver import NORMAL_MODES
+from tmux_driver import BINARY, NORMAL_MODES, QUOTED_BINARY
 
 FAKE_POVRAY = r"""#!/bin/sh
 n=$(( $(ls "$FAKE_DIR" | grep -c '^argv\.') + 1 ))
@@ -59,12 +59,12 @@ class TraceWithStandIn(unittest.TestCase):
         os.chmod(path, stat.S_IRWXU)
         return path
 
-    def start_with(self, env):
+    def start_with(self, env, command=QUOTED_BINARY):
         # POV-Ray has a window system for its display unless a test takes it away.
         variables = {"PATH": os.path.join(self.work, "bin") + ":" + os.environ["PATH"], "FAKE_DIR": self.fake,
                      "COMSPEC": None, "DISPLAY": ":99", "WAYLAND_DISPLAY": None}
         variables.update(env)
-        return start(self, self.work, env=variables)
+        return start(self, self.work, command=command, env=variables)
 
     def record(self, kind, run):
         return read(os.path.join(self.fake, "%s.%d" % (kind, run))).decode()
@@ -157,6 +157,22 @@ class TraceWithStandIn(unittest.TestCase):
         pid = self.record("pid", 1).strip()
         self.assertEqual(self.record("groups", 1).split(), [pid, pid], "not its own group in the foreground")
         exit_program(self, pane)
+
+    def test_started_by_make_povray_still_starts_with_no_signal_ignored_or_blocked(self):
+        # make starts its recipes through posix_spawn, which leaves glibc's own signals (32 and
+        # 33) ignored; the recipe's shell records what Quillard inherits, then becomes it.
+        self.install("povray")
+        with open(os.path.join(self.work, "Makefile"), "w") as f:
+            f.write('panel:\n\tgrep SigIgn /proc/self/status > inherited; exec "$$QUILLARD"\n')
+        pane = self.start_with({"QUILLARD": BINARY}, command="make -s")
+        set_work_list(pane, 1)
+        pane.click(*Ray1.TRACE)
+        self.wait_for_count(pane, 1)
+        exit_program(self, pane)
+        inherited = int(read(os.path.join(self.work, "inherited")).split()[1], 16)
+        if inherited & (3 << 31) == 0:
+            self.skipTest("this make starts its recipes with signals 32 and 33 at their defaults")
+        self.assertEqual(self.record("signals", 1), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n")
 
     def test_runs_that_fail_are_named_and_the_panel_comes_back_whole(self):
         for name in ("exit1.pov", "killed.pov", "ok.pov"):

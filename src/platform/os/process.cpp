@@ -19,7 +19,9 @@
 #include <cstring>
 
 #include "platform/os/file_service.hpp"
+#include "platform/os/signal_reset.hpp"
 #include "platform/os/stderr_tail.hpp"
+#include "platform/os/unique_fd.hpp"
 #include "platform/os/write_all.hpp"
 
 extern char** environ;
@@ -97,13 +99,27 @@ RunOutcome not_started(std::string_view program, int error) {
   return outcome;
 }
 
+// A pipe whose ends close when it goes; both are close-on-exec.
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
+  // Returns 0 or the errno.
+  int open() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+    read = UniqueFd(fds[0]);
+    write = UniqueFd(fds[1]);
+    return 0;
+  }
+};
+
 // Everything from fork to exec: only async-signal-safe calls. A failed exec sends its errno
 // through `error_fd`, which closes by itself on a successful one.
 [[noreturn]] void become_child(const char* program, char* const* argv, char* const* envp,
                                int terminal_fd, int stderr_fd, int error_fd) {
   setpgid(0, 0);
   // Also done here, not only by the parent, so the child never reads the terminal before it
-  // owns it. SIGTTOU is still blocked, as in the parent.
+  // owns it. SIGTTOU is blocked, with every other signal.
   if (terminal_fd >= 0) tcsetpgrp(terminal_fd, getpid());
   if (stderr_fd >= 0) dup2(stderr_fd, STDERR_FILENO);
   if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
@@ -111,14 +127,9 @@ RunOutcome not_started(std::string_view program, int error) {
     getrlimit(RLIMIT_NOFILE, &limit);
     for (rlim_t fd = 3; fd < limit.rlim_cur; ++fd) fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
   }
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    sigaction(signal_number, &default_action, nullptr);
-  }
-  sigset_t empty;
-  sigemptyset(&empty);
-  sigprocmask(SIG_SETMASK, &empty, nullptr);
+  // Every signal has been blocked since before the fork, so none can run the parent's
+  // handlers here; the reset unblocks them.
+  reset_signals_for_exec();
   execve(program, argv, envp);
   const int error = errno;
   [[maybe_unused]] const ssize_t sent = write(error_fd, &error, sizeof error);
@@ -170,6 +181,7 @@ class Child {
     if (passed_on_ != 0) kill(-pid_, SIGKILL);
   }
   int passed_on() const { return passed_on_; }
+  pid_t pid() const { return pid_; }
   // Stops the child's group as Ctrl+Z does; its stop then stops the job.
   void suspend() const { kill(-pid_, SIGTSTP); }
 
@@ -293,6 +305,24 @@ void wait_for_end(Child& child, int pipe_fd, int end_fd, StderrTail& tail, const
   child.end_group();
 }
 
+// Follows the started child from its exec (or failed start) to its end.
+RunOutcome follow_child(Child child, int start_error_fd, int error_output_fd, std::string_view name,
+                        const RunRequest& request) {
+  if (const int start_error = read_start_error(start_error_fd)) {
+    child.ended(true);
+    return not_started(name, start_error);
+  }
+  if (error_output_fd >= 0) fcntl(error_output_fd, F_SETFL, O_NONBLOCK);
+  // Linux 5.3 and later; elsewhere (-1) the end is seen at the next check.
+  const UniqueFd end_fd(static_cast<int>(syscall(SYS_pidfd_open, child.pid(), 0)));
+  StderrTail tail;
+  wait_for_end(child, error_output_fd, end_fd.get(), tail, request);
+  RunOutcome outcome = child.outcome(name);
+  outcome.stderr_tail = tail.bytes();
+  outcome.passed_on = child.passed_on();
+  return outcome;
+}
+
 }  // namespace
 
 // Stops this process by `signal` (a stop signal), as the shell's job control expects of a job
@@ -329,22 +359,13 @@ RunOutcome run_and_wait(const RunRequest& request) {
   const std::vector<char*> argv = pointers_to(arguments);
   const std::vector<char*> envp = pointers_to(environment);
 
-  int error_pipe[2];
-  if (pipe2(error_pipe, O_CLOEXEC) != 0) return not_started(name, errno);
-  int stderr_pipe[2] = {-1, -1};
-  if (request.keep_stderr_tail && pipe2(stderr_pipe, O_CLOEXEC) != 0) {
-    const int error = errno;
-    close(error_pipe[0]);
-    close(error_pipe[1]);
-    return not_started(name, error);
+  Pipe start_errors;
+  if (const int error = start_errors.open()) return not_started(name, error);
+  Pipe error_output;
+  if (request.keep_stderr_tail) {
+    if (const int error = error_output.open()) return not_started(name, error);
   }
 
-  // SIGTTOU stays blocked for the whole run: handing the terminal over and back, and copying
-  // the child's error output to the terminal, are done while our group is in the background.
-  sigset_t ttou, saved_mask;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &saved_mask);
   // The child is given the terminal only when the job has it: a terminal the shell has taken
   // (the job is in the background) is never taken from it.
   termios lent_modes{};
@@ -352,45 +373,32 @@ RunOutcome run_and_wait(const RunRequest& request) {
       request.terminal_fd >= 0 && tcgetattr(request.terminal_fd, &lent_modes) == 0 ? request.terminal_fd : -1;
   const int child_terminal_fd = terminal_fd >= 0 && tcgetpgrp(terminal_fd) == getpgrp() ? terminal_fd : -1;
 
+  const AllSignalsBlocked blocked;
   const pid_t pid = fork();
   if (pid == 0) {
-    become_child(program->c_str(), argv.data(), envp.data(), child_terminal_fd, stderr_pipe[1], error_pipe[1]);
+    become_child(program->c_str(), argv.data(), envp.data(), child_terminal_fd, error_output.write.get(),
+                 start_errors.write.get());
   }
   const int fork_error = errno;
   if (pid > 0) g_running_group.store(pid);
-  close(error_pipe[1]);
-  if (stderr_pipe[1] >= 0) close(stderr_pipe[1]);
+  // SIGTTOU stays blocked for the whole run: handing the terminal over and back, and copying
+  // the child's error output to the terminal, are done while our group is in the background.
+  sigset_t during_run = blocked.previous();
+  sigaddset(&during_run, SIGTTOU);
+  sigprocmask(SIG_SETMASK, &during_run, nullptr);
+  if (pid < 0) return not_started(name, fork_error);
+  start_errors.write = UniqueFd();
+  error_output.write = UniqueFd();
 
-  RunOutcome outcome;
-  if (pid < 0) {
-    outcome = not_started(name, fork_error);
-  } else {
-    setpgid(pid, pid);
-    if (child_terminal_fd >= 0) tcsetpgrp(child_terminal_fd, pid);
-    Child child(pid, terminal_fd, lent_modes);
-    StderrTail tail;
-    if (const int start_error = read_start_error(error_pipe[0])) {
-      child.ended(true);
-      outcome = not_started(name, start_error);
-    } else {
-      if (stderr_pipe[0] >= 0) fcntl(stderr_pipe[0], F_SETFL, O_NONBLOCK);
-      // Linux 5.3 and later; elsewhere (-1) the end is seen at the next check.
-      const int end_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-      wait_for_end(child, stderr_pipe[0], end_fd, tail, request);
-      if (end_fd >= 0) close(end_fd);
-      outcome = child.outcome(name);
-      outcome.stderr_tail = tail.bytes();
-      outcome.passed_on = child.passed_on();
-    }
-  }
+  setpgid(pid, pid);
+  if (child_terminal_fd >= 0) tcsetpgrp(child_terminal_fd, pid);
+  const RunOutcome outcome = follow_child(Child(pid, terminal_fd, lent_modes), start_errors.read.get(),
+                                          error_output.read.get(), name, request);
   g_running_group.store(0);
-  close(error_pipe[0]);
-  if (stderr_pipe[0] >= 0) close(stderr_pipe[0]);
   // The terminal comes back to our group only from the child: one the shell took meanwhile
   // stays the shell's, and the caller is stopped (SIGTTOU) when it next sets the terminal's
   // modes, until `fg` brings the job back.
-  if (pid > 0 && terminal_fd >= 0 && tcgetpgrp(terminal_fd) == pid) tcsetpgrp(terminal_fd, getpgrp());
-  sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+  if (terminal_fd >= 0 && tcgetpgrp(terminal_fd) == pid) tcsetpgrp(terminal_fd, getpgrp());
   return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,30 @@ TEST_F(ProcessTest, EndsWithTheChildEvenWhenItsErrorOutputStaysOpen) {
   EXPECT_EQ(outcome.code, 0);
 }
 
+// glibc's own real-time signals, 32 and 33, set as a program started by make or ninja
+// (through posix_spawn) has them: ignored, and here blocked too. glibc's sigaction and
+// sigprocmask refuse them, so the kernel's calls do it; the old state is put back.
+class GlibcSignalsIgnoredAndBlocked {
+ public:
+  static constexpr std::size_t kSetBytes = (NSIG - 1) / 8;
+  GlibcSignalsIgnoredAndBlocked() {
+    for (int i = 0; i < 2; ++i) {
+      unsigned long ignore[8] = {reinterpret_cast<unsigned long>(SIG_IGN)};
+      syscall(SYS_rt_sigaction, 32 + i, ignore, saved_actions_[i], kSetBytes);
+    }
+    unsigned long both[2] = {(1UL << 31) | (1UL << 32)};
+    syscall(SYS_rt_sigprocmask, SIG_BLOCK, both, saved_mask_, kSetBytes);
+  }
+  ~GlibcSignalsIgnoredAndBlocked() {
+    syscall(SYS_rt_sigprocmask, SIG_SETMASK, saved_mask_, nullptr, kSetBytes);
+    for (int i = 0; i < 2; ++i) syscall(SYS_rt_sigaction, 32 + i, saved_actions_[i], nullptr, kSetBytes);
+  }
+
+ private:
+  unsigned long saved_actions_[2][8] = {};
+  unsigned long saved_mask_[2] = {};
+};
+
 TEST_F(ProcessTest, ChildStartsCleanInAGroupOfItsOwn) {
   struct sigaction ignore {}, saved_pipe{}, saved_usr1{};
   ignore.sa_handler = SIG_IGN;
@@ -185,6 +210,7 @@ TEST_F(ProcessTest, ChildStartsCleanInAGroupOfItsOwn) {
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGUSR2);
   sigprocmask(SIG_BLOCK, &blocked, &saved_mask);
+  std::optional<GlibcSignalsIgnoredAndBlocked> glibc_signals(std::in_place);
   const int inherited = open("/dev/null", O_RDONLY);
 
   fake("child",
@@ -199,7 +225,11 @@ TEST_F(ProcessTest, ChildStartsCleanInAGroupOfItsOwn) {
   const RunOutcome outcome = run({"child"});
 
   close(inherited);
-  sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+  glibc_signals.reset();
+  sigset_t after_run;
+  sigprocmask(SIG_SETMASK, &saved_mask, &after_run);
+  EXPECT_EQ(sigismember(&after_run, SIGUSR2), 1) << "the caller's mask is not back";
+  EXPECT_EQ(sigismember(&after_run, SIGTTOU), 0) << "the caller's mask is not back";
   sigaction(SIGUSR1, &saved_usr1, nullptr);
   sigaction(SIGPIPE, &saved_pipe, nullptr);
 
