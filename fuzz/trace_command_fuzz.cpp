@@ -1,9 +1,9 @@
 // TRACE's command builder and the POV-Ray 3.7 respelling on any panel texts and work files,
 // checked against the rules as a user of the panel knows them, written here once and not
 // taken from the code: the seventeen pieces of a command line with their letters, the
-// resolution rule, the three format letters and their extensions; and for 3.7, the output
-// formats its documentation lists and how it reads a threshold, a buffer size and start and
-// end lines. The input is fields separated by NUL bytes: the seven check box values (one byte
+// resolution rule (a typed size of ten characters or more taken as typed), the three format
+// letters and their extensions; and for 3.7, the output formats its documentation lists and
+// how it reads a threshold, a buffer size and start and end lines. The input is fields separated by NUL bytes: the seven check box values (one byte
 // each, its value less '0': Dis_Tr, Verb, Pr_Ex, En_Ex, Con_Tr, Buf, Start_End) and a '1' when
 // POV-Ray has no window system, then the texts of Dis_Cmb, Pal_Cmb, Res_Cmb, For_Cmb, Qual_Txt, Aa_Txt, St_Line_Txt, End_Line_Txt
 // and File_Txt, then up to five work files.
@@ -96,11 +96,27 @@ std::string when_on(int value, const std::string& piece) { return value == 1 ? p
 
 // "+", the first n characters of the item's first ten (trailing blanks off), " +", their last
 // n, and a blank; n is half of one less than their number, halves to the even neighbour. Ten
-// characters stand for the largest size.
+// characters stand for the size typed as "w<digits>xh<digits>" (after any blanks, before a
+// blank or the end), else for the largest size.
 std::string resolution_piece(std::string_view item) {
   std::string size(item.substr(0, 10));
   size.erase(std::min(size.find_last_not_of(' ') + 1, size.size()));
-  if (size.size() == 10) return "+w1024 +h768 ";
+  if (size.size() == 10) {
+    std::size_t at = std::min(item.find_first_not_of(' '), item.size());
+    const auto digits = [&] {
+      const std::size_t from = at;
+      while (at < item.size() && std::isdigit(static_cast<unsigned char>(item[at]))) ++at;
+      return std::string(item.substr(from, at - from));
+    };
+    if (item.substr(at, 1) != "w") return "+w1024 +h768 ";
+    ++at;
+    const std::string width = digits();
+    if (width.empty() || item.substr(at, 2) != "xh") return "+w1024 +h768 ";
+    at += 2;
+    const std::string height = digits();
+    if (height.empty() || (at < item.size() && item[at] != ' ')) return "+w1024 +h768 ";
+    return "+w" + width + " +h" + height + " ";
+  }
   constexpr std::size_t kHalfOfOneLess[10] = {0, 0, 0, 1, 2, 2, 2, 3, 4, 4};
   const std::size_t n = kHalfOfOneLess[size.size()];
   return "+" + size.substr(0, n) + " +" + size.substr(size.size() - n) + " ";

@@ -81,6 +81,29 @@ class TraceWithPovray(unittest.TestCase):
         self.assert_rendered()
         exit_program(self, pane)
 
+    @unittest.skipUnless(shutil.which("chafa"), "chafa is not installed")
+    def test_typed_size_and_png_format_reach_povray_and_the_picture_is_shown(self):
+        pane, _ = self.start_panel(display=True)
+        for cell, typed in ((Ray1.RESOLUTION, "w1920xh1080"), (Ray1.FORMAT, "n")):
+            pane.click(*cell)
+            pane.keys("Home", "S-End")
+            pane.type(typed)
+            pane.wait_until(lambda: pane.rows()[cell[1]][cell[0]:cell[0] + 17].rstrip() == typed, "the typed text")
+        pane.keys("Tab")
+        panel = wait_for_panel(pane)
+        pane.click(*Ray1.TRACE)
+        # POV-Ray adds its own extension to the output name the panel gives without one.
+        shot = pane.wait_for("Press a key to return to the panel.", timeout=120)
+        self.assertIn("tiny.pov  1920 x 1080  rendered in", shot)
+        pane.keys("Enter")
+        self.wait_for_return(pane, panel)
+        with open(os.path.join(self.work, "tiny.png"), "rb") as f:
+            header = f.read(24)
+        self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", header[16:24]), (1920, 1080), "not a 1920 x 1080 PNG image")
+        self.assertFalse(os.path.exists(os.path.join(self.work, "tiny.tga")))
+        exit_program(self, pane)
+
 
 if __name__ == "__main__":
     unittest.main()

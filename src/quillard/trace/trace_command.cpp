@@ -1,6 +1,7 @@
 #include "quillard/trace/trace_command.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/text/number_text.hpp"
@@ -21,11 +22,31 @@ std::string on_piece(int check_value, std::string_view piece) {
 
 std::string first_character(std::string_view text) { return left(trim_left(text), 1); }
 
-// "+w<width> +h<height> " from the first ten characters of the resolution item; an item that
-// fills all ten stands for the largest size.
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The size of a text that starts (after any blanks) with "w<width>xh<height>" and a blank or
+// its end, as the list items do: its width and height, any number of digits each.
+std::optional<std::pair<std::string, std::string>> typed_size(std::string_view resolution) {
+  const std::string text = trim_left(resolution);
+  const std::string_view size = std::string_view(text).substr(0, text.find(' '));
+  const std::size_t cross = size.find("xh");
+  if (!size.starts_with('w') || cross == std::string_view::npos) return std::nullopt;
+  const std::string_view width = size.substr(1, cross - 1), height = size.substr(cross + 2);
+  if (!all_digits(width) || !all_digits(height)) return std::nullopt;
+  return std::pair{std::string(width), std::string(height)};
+}
+
+// "+w<width> +h<height> " from the first ten characters of the resolution item. A text that
+// fills all ten gives its own typed size (w1920xh1080), and any other such text the largest
+// size of the list.
 std::string resolution_piece(std::string_view resolution) {
   const std::string size = trim_right(left(resolution, 10));
-  if (size.size() >= 10) return "+w1024 +h768 ";
+  if (size.size() >= 10) {
+    const auto typed = typed_size(resolution);
+    return typed ? "+w" + typed->first + " +h" + typed->second + " " : "+w1024 +h768 ";
+  }
   const long n = static_cast<long>(text::round_half_even((static_cast<double>(size.size()) - 1) / 2));
   return "+" + left(size, n) + " +" + right(size, n) + " ";
 }

@@ -86,6 +86,16 @@ TEST(TraceCommand, ResolutionRule) {
       {"w80xh6", "+w8 +h6 "},  // 2.5 goes to 2
       {"w800xh60", "+w800 +xh60 "},  // 3.5 goes to 4
       {"w80xh60   ", "+w80 +h60 "},
+      // A typed size that fills the first ten characters is taken as typed, any digits.
+      {"w1920xh1080", "+w1920 +h1080 "},
+      {"w7680xh4320  33177", "+w7680 +h4320 "},
+      {"  w1280xh720", "+w1280 +h720 "},
+      {"w800xh60 wide", "+w800 +h60 "},
+      {"w123456789012xh1", "+w123456789012 +h1 "},
+      {"w1920x1080", "+w1024 +h768 "},
+      {"W1920XH1080", "+w1024 +h768 "},
+      {"w1920xh1080p", "+w1024 +h768 "},
+      {"wxh1080 tall", "+w1024 +h768 "},
   };
   for (const auto& c : cases) {
     TraceInputs in = first_start();
