@@ -10,8 +10,12 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 
-def gtest_reason(output):
-    """The line after GoogleTest's "Skipped" marker: the reason GTEST_SKIP() gave."""
+def skip_reason(output):
+    """The reason a skipped test gave: the line after GoogleTest's "Skipped" marker (what
+    GTEST_SKIP() said), or for a Python journey whose cases all skipped, its first case's."""
+    python = re.search(r"\.\.\. skipped '(.*)'$", output, re.MULTILINE)
+    if python:
+        return python.group(1)
     lines = output.splitlines()
     for i, line in enumerate(lines):
         if line.endswith(": Skipped"):
@@ -34,7 +38,7 @@ def main():
         output = case.findtext("system-out") or ""
         if case.find("skipped") is not None:
             counts["skipped"] += 1
-            reasons[gtest_reason(output)].append(name)
+            reasons[skip_reason(output)].append(name)
         elif case.get("status") == "fail" or case.find("failure") is not None:
             counts["failed"] += 1
         else:

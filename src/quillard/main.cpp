@@ -27,7 +27,9 @@ constexpr const char* kHelp =
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
-    "See quillard(1) for the keys, the files and how POV-Ray is started.\n";
+    "The manual page tells the keys, the files and how POV-Ray is started: `man quillard`\n"
+    "where Quillard is installed (the Debian package, install.sh), and in a source checkout\n"
+    "`man -l man/quillard.1` in the checkout's directory.\n";
 
 // The program's answer to its command line: the exit status when it ends there, none when
 // it goes on to the panel.

@@ -18,6 +18,8 @@ import termios
 import time
 import unittest
 
+from tmux_driver import require_pseudo_terminal
+
 BINARY = os.environ.get("QUILLARD_BINARY", "quillard")
 
 HOSTILE = [
@@ -43,6 +45,7 @@ class Terminal:
 
     def __init__(self, cwd):
         self.output = b""
+        require_pseudo_terminal()
         pid, fd = pty.fork()
         if pid == 0:
             try:

@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import termios
 import time
+import unittest
 
 BINARY = os.environ.get("QUILLARD_BINARY", "quillard")
 # The binary as one word of a shell command line: the build may lie in a path with blanks.
@@ -34,6 +35,17 @@ NORMAL_MODES = {"alternate": 0, "cursor": 1, "mouse_any": 0, "mouse_standard": 0
 _counter = 0
 
 
+def require_pseudo_terminal():
+    """Skips the running test, saying why, where no pseudo-terminal can be opened (a build
+    chroot without /dev/pts): tmux and every journey need one."""
+    try:
+        master, slave = os.openpty()
+    except OSError as error:
+        raise unittest.SkipTest("no pseudo-terminal can be opened: %s" % error.strerror) from None
+    os.close(master)
+    os.close(slave)
+
+
 def _unique_name():
     global _counter
     _counter += 1
@@ -44,6 +56,7 @@ class Pane:
     def __init__(self, command=QUOTED_BINARY, cols=80, rows=25, env=None, cwd=None):
         """`command` is a shell command line (it may redirect); `env` sets variables for it
         (None as a value unsets one)."""
+        require_pseudo_terminal()
         self.socket = _unique_name()
         self.dir = tempfile.mkdtemp(prefix="quillard-e2e-")
         self.file = lambda name: os.path.join(self.dir, name)

@@ -14,7 +14,7 @@ import tempfile
 import time
 import unittest
 
-from tmux_driver import BINARY
+from tmux_driver import BINARY, require_pseudo_terminal
 from trace_preview_test import QUADRANTS
 
 TOOLS = ("Xvfb", "xterm", "xwd", "convert", "povray", "chafa")
@@ -57,6 +57,7 @@ def boxes(width, height, rgb):
 @unittest.skipUnless(all(shutil.which(t) for t in TOOLS), "needs " + ", ".join(TOOLS))
 class SixelsInXterm(unittest.TestCase):
     def setUp(self):
+        require_pseudo_terminal()  # xterm runs the program in one
         self.dir = tempfile.mkdtemp(prefix="quillard-xterm-")
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.work = os.path.join(self.dir, "work")

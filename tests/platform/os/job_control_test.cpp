@@ -15,6 +15,7 @@
 #include "child_process.hpp"
 #include "platform/os/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/pseudo_terminal.hpp"
 
 namespace qd::os {
 namespace {
@@ -25,6 +26,8 @@ namespace {
 // the prompt would (stop it, `fg`, `bg`, take the terminal) and reports what it saw.
 class JobControlTest : public ::testing::Test {
  protected:
+  void SetUp() override { SKIP_WITHOUT_PSEUDO_TERMINAL(); }
+
   enum class Continue { Foreground, Background };
 
   std::string script(const std::string& name, const std::string& body) {

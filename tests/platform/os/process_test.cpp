@@ -20,6 +20,7 @@
 
 #include "child_process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/pseudo_terminal.hpp"
 
 namespace qd::os {
 namespace {
@@ -257,6 +258,7 @@ TEST_F(ProcessTest, EnvironmentSettingsReplaceAndAdd) {
 }
 
 TEST_F(ProcessTest, TerminalIsHandedToTheChildAndTakenBack) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   fake("child",
        "foreground() {\n"
        "  set -- $(cut -d')' -f2 /proc/$$/stat)\n"

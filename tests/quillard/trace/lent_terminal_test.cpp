@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include "support/pseudo_terminal.hpp"
 
 namespace qd {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 class LentTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
     user = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(user, 0);
     ASSERT_EQ(grantpt(user), 0);

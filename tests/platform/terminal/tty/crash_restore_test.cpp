@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <string>
+#include "support/pseudo_terminal.hpp"
 
 namespace qd::term {
 namespace {
@@ -71,6 +72,7 @@ int overflow_the_stack(int depth) {
 }
 
 TEST(CrashRestoreDeathTest, AStackOverflowStillRestoresTheTerminal) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   PseudoTerminal tty;
   ASSERT_TRUE(tty.ok());
   termios saved{};
@@ -83,6 +85,7 @@ TEST(CrashRestoreDeathTest, AStackOverflowStillRestoresTheTerminal) {
 }
 
 TEST(CrashRestoreDeathTest, RestoresTheTerminalAndDiesByTheSignal) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   for (const int signal : fatal_signals()) {
     // Off its screen (the terminal lent to POV-Ray, or given back on Ctrl+Z), the program
     // has nothing of its screen to leave.

@@ -14,13 +14,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/child_process.hpp"
+#include "support/pseudo_terminal.hpp"
 
 namespace qd::term {
 namespace {
 
 class PausedReader : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0); }
+  void SetUp() override {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+  }
   void TearDown() override {
     if (master_ >= 0) close(master_);
     close(slave_);
@@ -161,6 +165,7 @@ TEST_F(PausedReader, AHungUpTerminalTakesNothingMore) {
 // open it by its name; it is still the controlling terminal, and /dev/tty reaches it.
 TEST(OutputPathOpen, AControllingTerminalClosedToTheUserIsReachedThroughDevTty) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to become a user the terminal is closed to";
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   const test::ChildRun run = test::run_in_child([]() -> std::string {
     int master = -1;
     int slave = -1;

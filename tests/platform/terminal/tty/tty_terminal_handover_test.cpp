@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/terminal/tty/tty_terminal.hpp"
+#include "support/pseudo_terminal.hpp"
 
 namespace qd::term {
 namespace {
@@ -107,6 +108,7 @@ std::string report_of(bool at_exit) {
 }
 
 TEST(TtyTerminalHandOver, TheRestOfAClickReachesNeitherAChildNorTheShell) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   EXPECT_EQ(report_of(false), "pressed\nleft []\nkey x\n") << "lent to a child: the key stays with the panel";
   EXPECT_EQ(report_of(true), "pressed\nleft []\n") << "given back at exit";
 }

@@ -17,6 +17,7 @@
 #include "support/editor_frames.hpp"
 #include "support/vt_screen.hpp"
 #include "platform/terminal/tty/terminal_models.hpp"
+#include "support/pseudo_terminal.hpp"
 
 namespace qd::term {
 namespace {
@@ -75,6 +76,7 @@ void expect_same_as_full_redraw(const char* term, const Grid& before, const Grid
 }
 
 TEST(TtyTerminalOutput, MovedContentEndsAsAFullRedraw) {
+  SKIP_WITHOUT_PSEUDO_TERMINAL();
   // xterm has insert and delete of characters and lines and a scroll region; vt100 has only
   // the scroll region; ansi has insert and delete but no scroll region.
   for (const char* term : {"xterm-256color", "vt100", "ansi"}) {

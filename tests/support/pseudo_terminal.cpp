@@ -1,0 +1,29 @@
+#include "support/pseudo_terminal.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qd::test {
+
+std::string no_pseudo_terminal() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return std::string("no pseudo-terminal can be opened: ") + std::strerror(errno);
+  std::string reason;
+  if (grantpt(master) != 0 || unlockpt(master) != 0) {
+    reason = std::string("no pseudo-terminal can be unlocked: ") + std::strerror(errno);
+  } else if (const char* name = ptsname(master); name == nullptr) {
+    reason = std::string("a pseudo-terminal has no name: ") + std::strerror(errno);
+  } else if (const int slave = open(name, O_RDWR | O_NOCTTY); slave < 0) {
+    reason = std::string("the terminal side of a pseudo-terminal cannot be opened: ") + std::strerror(errno);
+  } else {
+    close(slave);
+  }
+  close(master);
+  return reason;
+}
+
+}  // namespace qd::test
