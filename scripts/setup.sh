@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quillard needs to build, test and run; skips what is there.
-# `setup.sh bench` also installs the programs the benchmarks compare Quillard with.
+# `setup.sh bench` also installs the programs the benchmarks compare Quillard with;
+# `setup.sh package` the tools that build and check the Debian package.
 set -euo pipefail
 
 packages=(
@@ -14,9 +15,10 @@ packages=(
   slurmctld slurmd slurm-client munge
   xvfb xterm x11-apps imagemagick
 )
-if [ "${1:-}" = bench ]; then
-  packages+=(nano mc dialog vim python3-pyte)
-fi
+case "${1:-}" in
+  bench) packages+=(nano mc dialog vim python3-pyte) ;;
+  package) packages+=(dpkg-dev debhelper lintian) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
