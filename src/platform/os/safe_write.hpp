@@ -51,9 +51,10 @@ class ScopedFileOps {
 //    name removes.
 //  - In place (see save_in_place) where a rename would change what the file is: it has other
 //    hard links, an owner or group a new file cannot be given, or the directory may not be
-//    written. A copy of the old bytes is kept as "name~" (or in a temporary directory) until
-//    the new ones are flushed, and they are put back if the write fails.
-//  After a successful save, a "name~" beside the file is stale and removed.
+//    written. A copy of the old bytes is kept as ".name.quillard.backup" (or in a temporary
+//    directory) until the new ones are flushed, and they are put back if the write fails.
+//  After a successful save, that copy beside the file is stale and removed; a "name~" of
+//  another program's is never touched.
 //  - A symbolic link is followed to its final target, which is the file replaced; a dangling
 //    link creates its target. Links are followed as the kernel does with
 //    fs.protected_symlinks on, whatever the system's setting: a link in a sticky directory

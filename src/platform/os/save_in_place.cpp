@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "platform/os/file_service.hpp"
@@ -14,6 +15,8 @@
 
 namespace qd::os {
 namespace {
+
+constexpr std::string_view kBackupSuffix = ".quillard.backup";
 
 // Whether `name` in `directory` is a regular file itself, not a link to one.
 bool is_regular_file_in(int directory, const std::string& name) {
@@ -89,20 +92,22 @@ class Backup {
   int write_beside(int directory, std::string_view name, std::string_view old, const struct stat& info,
                    const FileOps& ops) {
     const std::string copy = backup_name(name);
-    NewFile file(directory);
-    if (const int error = file.create(copy, 0600, ops)) return error;
-    keep_owner(file.fd(), info);
-    if (fchmod(file.fd(), info.st_mode & 0777) != 0) return errno;
+    // The copy stays locked while this save lives, so that no other save takes it for a stale one.
+    auto file = std::make_unique<NewFile>(directory);
+    if (const int error = file->create(copy, 0600, ops)) return error;
+    keep_owner(file->fd(), info);
+    if (fchmod(file->fd(), info.st_mode & 0777) != 0) return errno;
     struct stat after {};
-    if (const int error = file.put_in_place(old, copy, ops, after)) return error;
+    if (const int error = file->put_in_place(old, copy, ops, after)) return error;
     directory_ = directory;
     name_ = copy;
+    held_ = std::move(file);
     return 0;
   }
 
   // A name of its own there, readable by the user alone, since the directory is shared.
   int write_in(const std::string& place, std::string_view name, std::string_view old, const FileOps& ops) {
-    const std::string stem = join_path(place, backup_name(name.substr(0, kMaxNameBytes - 7)));
+    const std::string stem = join_path(place, own_name(name, kBackupSuffix, 6));
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       path_ = stem + ops.temp_suffix();
@@ -117,14 +122,13 @@ class Backup {
 
   int directory_ = -1;  // the copy is beside the file, as name_
   std::string name_;
+  std::unique_ptr<NewFile> held_;
   std::string path_;  // the copy is in a temporary directory
 };
 
 }  // namespace
 
-std::string backup_name(std::string_view name) {
-  return std::string(name.substr(0, kMaxNameBytes - 1)).append("~");
-}
+std::string backup_name(std::string_view name) { return own_name(name, kBackupSuffix); }
 
 Status save_in_place(const SaveTarget& target, const std::string& path, std::string_view bytes, const FileOps& ops,
                      FileStamp* written) {
@@ -163,10 +167,7 @@ Status save_in_place(const SaveTarget& target, const std::string& path, std::str
   return {};
 }
 
-void remove_backup(int directory, std::string_view name) {
-  const std::string copy = backup_name(name);
-  if (is_regular_file_in(directory, copy)) unlinkat(directory, copy.c_str(), 0);
-}
+void remove_backup(int directory, std::string_view name) { remove_if_unheld(directory, backup_name(name).c_str()); }
 
 std::optional<std::string> backup_beside(const std::string& path) {
   const SaveTarget target = resolve_save_target(path);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/os/write_all.hpp"
 
@@ -24,6 +25,16 @@ std::string leftover_prefix(std::string_view name) {
   return std::string(".").append(name.substr(0, room)).append(kLeftoverMark);
 }
 
+// FNV-1a of the name: it only has to tell the names that share a cut start apart.
+std::string name_digest(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char byte : name) hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+  static const char digits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (char& c : text) c = digits[(hash >> 60) & 0xF], hash <<= 4;
+  return text;
+}
+
 bool is_leftover_name(std::string_view entry, std::string_view prefix) {
   if (!entry.starts_with(prefix) || entry.size() != prefix.size() + kSuffixBytes) return false;
   return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
@@ -37,6 +48,25 @@ bool can_link_unnamed() { return access("/proc/self/fd", X_OK) == 0; }
 std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace
+
+std::string own_name(std::string_view name, std::string_view suffix, std::size_t reserve) {
+  const std::size_t room = kMaxNameBytes - 1 - suffix.size() - reserve;
+  if (name.size() <= room) return std::string(".").append(name).append(suffix);
+  const std::string digest = "~" + name_digest(name);
+  return std::string(".").append(name.substr(0, room - digest.size())).append(digest).append(suffix);
+}
+
+void remove_if_unheld(int directory, const char* name) {
+  struct stat info {};
+  if (fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_uid != geteuid() || info.st_nlink != 1) {
+    return;
+  }
+  const UniqueFd file(openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat opened {};
+  if (!file.ok() || fstat(file.get(), &opened) != 0 || opened.st_ino != info.st_ino) return;
+  if (flock(file.get(), LOCK_EX | LOCK_NB) == 0) unlinkat(directory, name, 0);
+}
 
 int write_all(const FileOps& ops, int fd, std::string_view bytes) {
   return write_all_through(bytes, [&](const char* data, std::size_t size) { return ops.write(fd, data, size); });
@@ -127,16 +157,7 @@ void remove_leftovers(int directory, std::string_view name) {
   }
   const std::string prefix = leftover_prefix(name);
   while (const dirent* entry = readdir(entries)) {
-    if (!is_leftover_name(entry->d_name, prefix)) continue;
-    struct stat info {};
-    if (fstatat(directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != geteuid() || info.st_nlink != 1) {
-      continue;
-    }
-    const UniqueFd file(openat(directory, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat opened {};
-    if (!file.ok() || fstat(file.get(), &opened) != 0 || opened.st_ino != info.st_ino) continue;
-    if (flock(file.get(), LOCK_EX | LOCK_NB) == 0) unlinkat(directory, entry->d_name, 0);
+    if (is_leftover_name(entry->d_name, prefix)) remove_if_unheld(directory, entry->d_name);
   }
   closedir(entries);
 }

@@ -16,6 +16,15 @@ namespace qd::os {
 
 inline constexpr std::size_t kMaxNameBytes = 255;
 
+// ".NAME" + `suffix`, a name of Quillard's own beside the file NAME, with room left for
+// `reserve` more bytes. A NAME too long for that is cut and followed by "~" and a digest of
+// the whole name, so that the name still tells which file it belongs to.
+std::string own_name(std::string_view name, std::string_view suffix, std::size_t reserve = 0);
+
+// Removes `name` in `directory` when it is a regular file of the user's with one link that
+// no live Quillard holds locked (flock): a file Quillard made and no longer uses.
+void remove_if_unheld(int directory, const char* name);
+
 // Each returns 0 or the errno of the failure; EINTR and short writes are ridden out.
 int write_all(const FileOps& ops, int fd, std::string_view bytes);
 int fsync_retrying(const FileOps& ops, int fd);

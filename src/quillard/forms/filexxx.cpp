@@ -209,7 +209,7 @@ void Filexxx::Filexxx_Load() {
     }
   }
   saved_text_ = Text1->text();
-  // A killed save in place leaves the whole old text only in NAME~, which the next save
+  // A killed save in place leaves the whole old text only in its backup, which the next save
   // removes: the user hears of it before that save.
   const std::optional<std::string> backup = path.empty() ? std::nullopt : os::backup_beside(path);
   if (warning.empty() && !backup) return;
@@ -289,9 +289,10 @@ bool Filexxx::save() {
     const char* const what = unread_ ? "The file could not be read!" : "The file was not loaded whole!";
     if (!ask_ok_cancel(app(), std::string(what) + "\r\nReplace it with this text?")) return false;
   } else if (existing && seen) {
-    // Another program wrote, replaced or rewrote the file since this editor last saw it.
+    // Another program wrote, replaced or rewrote the file since this editor last saw it; a
+    // new stamp on the same bytes (touch, an identical rewrite) changed no text.
     const std::optional<os::FileStamp> now = os::read_file(path, kLoadReadLimit).stamp;
-    if (now != seen->stamp) {
+    if (!now || now->size != seen->stamp.size || now->digest != seen->stamp.digest) {
       if (!ask_ok_cancel(app(), "File changed on disk since it was loaded! Overwrite?")) return false;
     }
   } else if (existing) {

@@ -621,9 +621,9 @@ TEST(ReplaceFileInPlace, KeepsTheFileAndLeavesNoCopy) {
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
-// A save in place killed while it writes leaves the copy of the old bytes as NAME~; the
-// next save removes it.
-TEST(ReplaceFileInPlace, KilledLeavesTheOldBytesAsNameTilde) {
+// A save in place killed while it writes leaves the copy of the old bytes under Quillard's
+// own backup name; the next save removes it, and leaves another program's NAME~ alone.
+TEST(ReplaceFileInPlace, KilledLeavesTheOldBytesInItsOwnBackup) {
   qd::test::TempDir dir;
   put_old_config(dir.path());
   ASSERT_EQ(link(dir.file("QUILLARD.CFG").c_str(), dir.file("other.cfg").c_str()), 0);
@@ -640,20 +640,23 @@ TEST(ReplaceFileInPlace, KilledLeavesTheOldBytesAsNameTilde) {
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.output, "");
   Snapshot files = snapshot(dir.path());
-  ASSERT_EQ(files.count("QUILLARD.CFG~"), 1u);
-  EXPECT_EQ(files.at("QUILLARD.CFG~").content, kOld);
-  EXPECT_EQ(files.at("QUILLARD.CFG~").mode, 0640u);
+  const std::string backup = ".QUILLARD.CFG.quillard.backup";
+  ASSERT_EQ(files.count(backup), 1u);
+  EXPECT_EQ(files.at(backup).content, kOld);
+  EXPECT_EQ(files.at(backup).mode, 0640u);
 
+  std::ofstream(dir.file("QUILLARD.CFG~")) << "the user's own";
   ASSERT_TRUE(replace_file(dir.file("QUILLARD.CFG"), kNew).ok());
   files = snapshot(dir.path());
-  EXPECT_EQ(files.count("QUILLARD.CFG~"), 0u);
+  EXPECT_EQ(files.count(backup), 0u);
   EXPECT_EQ(files.at("other.cfg").content, kNew);
+  EXPECT_EQ(files.at("QUILLARD.CFG~").content, "the user's own");
 }
 
 // SIGKILL at random moments of saves of a 29 KB scene, which alternate between two texts.
 // By rename: the directory holds the scene, with one text or the other, and at most a
 // leftover new file, which the next save removes. In place (the scene has a second name in
-// another directory): the scene holds a text whole, or else NAME~ holds the text it had.
+// another directory): the scene holds a text whole, or else its backup holds the text it had.
 TEST(ReplaceFileKilled, AtRandomMomentsLeavesAWholeText) {
   constexpr int kKills = 40;
   std::string texts[2];
@@ -703,17 +706,18 @@ TEST(ReplaceFileKilled, AtRandomMomentsLeavesAWholeText) {
       if (whole) ++seen[text == texts[1] ? 1 : 0];
       for (const auto& [name, entry] : after) {
         if (name == "scene.pov") continue;
-        if (name == "scene.pov~") {
+        if (name == ".scene.pov.quillard.backup") {
           ++backups;
           EXPECT_TRUE(in_place) << "a copy of the old bytes by rename";
           EXPECT_TRUE(entry.content == texts[0] || entry.content == texts[1]) << "a copy that is not whole";
         } else {
           ++leftovers;
-          EXPECT_TRUE(name.starts_with(".scene.pov.quillard-") || name.starts_with(".scene.pov~.quillard-")) << name;
+          EXPECT_TRUE(name.starts_with(".scene.pov.quillard-") || name.starts_with("..scene.pov.quillard.backup.quillard-"))
+              << name;
         }
       }
       if (!whole) {
-        EXPECT_EQ(after.count("scene.pov~"), 1u) << "a cut text and no copy of the old one";
+        EXPECT_EQ(after.count(".scene.pov.quillard.backup"), 1u) << "a cut text and no copy of the old one";
       }
     }
     ASSERT_TRUE(replace_file(scene, texts[0]).ok());

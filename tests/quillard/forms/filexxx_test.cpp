@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -586,21 +587,29 @@ TEST_F(FilexxxTest, AFileThatCouldNotBeReadIsSaidSoAndReplacedOnlyWhenAsked) {
   EXPECT_EQ(dir.read("LOCKED.POV"), "secret\r\n");
 }
 
-// A regular NAME~ beside the file loaded (after its links) is what the next save removes: a
-// WARNING says so at load. Nothing else is: no NAME~, or a NAME~ that is not a regular file.
+// A regular backup of a killed save beside the file loaded (after its links) is what the next
+// save removes: a WARNING says so at load. Nothing else is: no backup, one that is not a
+// regular file, or another program's NAME~, which no save touches.
 TEST_F(FilexxxTest, ABackupBesideTheFileIsSaidAtLoad) {
   dir.write("scene.pov", "cut");
-  dir.write("scene.pov~", "the whole old text");
+  dir.write(".scene.pov.quillard.backup", "the whole old text");
   std::filesystem::create_directory(dir.file("sub"));
   dir.write("sub/real.pov", "x");
-  dir.write("sub/real.pov~", "y");
+  dir.write("sub/.real.pov.quillard.backup", "y");
   std::filesystem::create_symlink("sub/real.pov", dir.file("link.pov"));
-  dir.write("link.pov~", "not beside the file loaded");
+  dir.write(".link.pov.quillard.backup", "not beside the file loaded");
   dir.write("plain.pov", "x");
-  std::filesystem::create_directory(dir.file("plain.pov~"));
+  std::filesystem::create_directory(dir.file(".plain.pov.quillard.backup"));
   dir.write("alone.pov", "x");
+  dir.write("emacs.pov", "x");
+  dir.write("emacs.pov~", "the user's own backup");
   const std::pair<const char*, const char*> cases[] = {
-      {"scene.pov", "scene.pov~"}, {"link.pov", "real.pov~"}, {"plain.pov", ""}, {"alone.pov", ""}, {"new.pov", ""},
+      {"scene.pov", ".scene.pov.quillard.backup"},
+      {"link.pov", ".real.pov.quillard.backup"},
+      {"plain.pov", ""},
+      {"alone.pov", ""},
+      {"new.pov", ""},
+      {"emacs.pov", ""},
   };
   for (const auto& [name, backup] : cases) {
     SCOPED_TRACE(name);
@@ -786,6 +795,49 @@ TEST_F(FilexxxTest, SaveAsksWhenAnotherProgramChangedTheFile) {
     run();
     EXPECT_EQ(dir.read("s.pov"), "yxmine\r\n");
     EXPECT_FALSE(captured_shows(boxes, "Overwrite?"));
+    program.unload(editor);
+  }
+}
+
+// A new stamp on the bytes this editor saw is no change: SAVE FILE writes without asking.
+// Another program's NAME~ beside the file survives the save, by rename and in place alike.
+TEST_F(FilexxxTest, SameBytesAreNoChangeAndAUsersBackupStays) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    bool second_link;  // the file has another name, so the save goes in place
+  } cases[] = {
+      {"touched", [](const std::string& path) { ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0); },
+       false},
+      {"rewritten by rename with the same bytes",
+       [](const std::string& path) {
+         std::ofstream(path + ".new") << "mine\r\n";
+         ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+       },
+       false},
+      {"rewritten in place with the same bytes, saved in place",
+       [](const std::string& path) { std::ofstream(path) << "mine\r\n"; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir files;
+    files.write("s.pov", "mine\r\n");
+    files.write("s.pov~", "the user's own backup");
+    if (c.second_link) {
+      ASSERT_EQ(link(files.file("s.pov").c_str(), files.file("other.pov").c_str()), 0);
+    }
+    program.session.Img_Dir = files.path();
+    program.session.Cur_File = "s.pov";
+    Filexxx& editor = program.show<Filexxx>();
+    vt.type("x");
+    run();
+    c.change(files.file("s.pov"));
+    vt.click(kSave, kButtonRow);
+    capture();
+    run();
+    EXPECT_FALSE(captured_shows(captured.size() - 1, "Overwrite?"));
+    EXPECT_EQ(files.read("s.pov"), "xmine\r\n");
+    EXPECT_EQ(files.read("s.pov~"), "the user's own backup");
     program.unload(editor);
   }
 }
