@@ -13,9 +13,10 @@ std::optional<int> Session::error_line_in(const std::string& path) const {
   return std::nullopt;
 }
 
-Quillard::Quillard(term::Terminal& terminal, std::string start_dir)
+Quillard::Quillard(term::Terminal& terminal, std::string start_dir, const os::FileOps& file_ops)
     : tui::Application(terminal),
       settings_dir(std::move(start_dir)),
+      file_ops_(file_ops),
       start_name_(this->settings_dir == "." ? os::current_directory() : this->settings_dir) {}
 
 std::string Quillard::settings_path(const std::string& name) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/safe_write.hpp"
 #include "platform/os/status.hpp"
 #include "platform/tui/application.hpp"
 #include "quillard/trace/povray_error.hpp"
@@ -30,11 +31,13 @@ struct Session {
   std::optional<int> error_line_in(const std::string& path) const;
 };
 
-// The program: the toolkit's application with the session state and where the settings
-// files live (the current directory; tests point it elsewhere).
+// The program: the toolkit's application with the session state, where the settings
+// files live (the current directory; tests point it elsewhere) and the system calls that
+// write files (tests make them fail).
 class Quillard : public tui::Application {
  public:
-  explicit Quillard(term::Terminal& terminal, std::string start_dir = ".");
+  explicit Quillard(term::Terminal& terminal, std::string start_dir = ".",
+                    const os::FileOps& file_ops = os::system_file_ops());
 
   Session session;
   std::string settings_dir;
@@ -47,8 +50,11 @@ class Quillard : public tui::Application {
   std::string image_file_path(const std::string& name) const;
   // Lines for standard error once the terminal is given back (what a forced quit kept).
   std::vector<std::string> exit_notes;
+  // What every save of a file goes through.
+  const os::FileOps& file_ops() const { return file_ops_; }
 
  private:
+  const os::FileOps& file_ops_;
   // The start directory as it was named when the program started, for messages.
   std::string start_name_;
 };

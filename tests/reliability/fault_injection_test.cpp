@@ -348,10 +348,9 @@ Outcome run_case(const Case& c, const std::string& work) {
     }
     os::FileOps ops = os::system_file_ops();
     if (c.fault.ops) c.fault.ops(ops);
-    const os::ScopedFileOps scoped(ops);
 
     term::VirtualTerminal vt;
-    Quillard program(vt, work);
+    Quillard program(vt, work, ops);
     test::FormDriver driver(program, vt);
     c.writer.open(program, work);
     if (c.fault.rename_to) driver.then_do([&] { vt.click(16, 5).type(*c.fault.rename_to).key(term::Key::Enter); });

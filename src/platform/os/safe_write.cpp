@@ -19,9 +19,6 @@
 namespace qd::os {
 namespace {
 
-// The FileOps of the ScopedFileOps in force, if any.
-const FileOps* scoped_ops = nullptr;
-
 std::string random_suffix() {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static std::minstd_rand generator = [] {
@@ -56,14 +53,6 @@ const FileOps& system_file_ops() {
       random_suffix,
   };
   return ops;
-}
-
-ScopedFileOps::ScopedFileOps(FileOps ops) : ops_(std::move(ops)), previous_(scoped_ops) { scoped_ops = &ops_; }
-
-ScopedFileOps::~ScopedFileOps() { scoped_ops = previous_; }
-
-Status replace_file(const std::string& path, std::string_view bytes, FileStamp* written) {
-  return replace_file(path, bytes, scoped_ops != nullptr ? *scoped_ops : system_file_ops(), written);
 }
 
 Status replace_file(const std::string& path, std::string_view bytes, const FileOps& ops, FileStamp* written) {

@@ -27,21 +27,6 @@ struct FileOps {
 // The real system calls and random suffixes.
 const FileOps& system_file_ops();
 
-// For tests: while one lives, replace_file(path, bytes) uses its `ops` instead of the real
-// system calls, so that a save started from a form can be made to fail at any step. The last
-// one made is in force; the program itself never makes one.
-class ScopedFileOps {
- public:
-  explicit ScopedFileOps(FileOps ops);
-  ~ScopedFileOps();
-  ScopedFileOps(const ScopedFileOps&) = delete;
-  ScopedFileOps& operator=(const ScopedFileOps&) = delete;
-
- private:
-  FileOps ops_;
-  const FileOps* previous_;
-};
-
 // Replaces the content of `path` with `bytes` so that the file keeps what it is (its links,
 // owner, group and mode) and holds either the old or the whole new content, whatever happens.
 //  - By rename where a new file can be all the old one was: the bytes go to a new file in
@@ -64,10 +49,8 @@ class ScopedFileOps {
 //  - A target that is a directory, FIFO or device, or that the caller may not write, is
 //    refused. On any failure the target is left as it was and nothing new is left beside it;
 //    the Status names `path` and gives the system's reason.
-// `written`, when given, gets the stamp of the file as saved. Without a FileOps: the real
-// system calls, unless a ScopedFileOps lives.
-Status replace_file(const std::string& path, std::string_view bytes, FileStamp* written = nullptr);
-Status replace_file(const std::string& path, std::string_view bytes, const FileOps& ops,
+// `written`, when given, gets the stamp of the file as saved.
+Status replace_file(const std::string& path, std::string_view bytes, const FileOps& ops = system_file_ops(),
                     FileStamp* written = nullptr);
 
 // Makes a write beyond the file size limit (RLIMIT_FSIZE) fail with EFBIG instead of killing

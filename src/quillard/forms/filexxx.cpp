@@ -300,7 +300,7 @@ bool Filexxx::save() {
   }
   os::FileStamp stamp;
   const std::string text = Text1->text();
-  const os::Status written = os::replace_file(path, save_bytes(text, Text1->line_end()), &stamp);
+  const os::Status written = os::replace_file(path, save_bytes(text, Text1->line_end()), quillard(app()).file_ops(), &stamp);
   if (!written.ok()) {
     show_warning(app(), write_failure_text(written));
     return false;

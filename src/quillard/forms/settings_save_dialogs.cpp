@@ -25,7 +25,7 @@ bool write_after_overwrite_question(tui::Application& app, const std::string& pa
   if (os::is_ordinary_file(path)) {
     if (!ask_ok_cancel(app, "File already exists! Overwrite?")) return false;
   }
-  const os::Status written = os::replace_file(path, bytes);
+  const os::Status written = os::replace_file(path, bytes, quillard(app).file_ops());
   if (!written.ok()) {
     show_warning(app, write_failure_text(written));
     return false;

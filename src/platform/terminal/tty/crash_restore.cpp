@@ -16,10 +16,11 @@ namespace {
 int g_tty_fd = -1;
 int g_output_fd = -1;
 termios g_saved{};
-char g_reset[256];
+char g_reset[CrashRestore::kMostResetBytes];
 std::size_t g_reset_length = 0;
 std::atomic<void (*)()> g_step{nullptr};
 std::atomic<bool> g_on_screen{true};
+bool g_in_place = false;
 // The handlers' own stack: on an overflow the thread's stack has no room left for them.
 constexpr std::size_t kHandlerStackBytes = 64 * 1024;
 alignas(16) char g_handler_stack[kHandlerStackBytes];
@@ -83,17 +84,29 @@ std::vector<int> fatal_signals() {
   return signals;
 }
 
-CrashRestore::CrashRestore(int tty_fd, int output_fd, const termios& saved, std::string_view reset) {
+std::unique_ptr<CrashRestore> CrashRestore::open(int tty_fd, int output_fd, const termios& saved,
+                                                 std::string_view reset, std::string& error) {
+  if (g_in_place) {
+    error = "the terminal's crash restore is already in place";
+    return nullptr;
+  }
+  if (reset.size() > sizeof g_reset) {
+    error = "the terminal's reset takes " + std::to_string(reset.size()) + " bytes, more than the " +
+            std::to_string(sizeof g_reset) + " a crash restore holds";
+    return nullptr;
+  }
+  g_in_place = true;
   g_tty_fd = tty_fd;
   g_output_fd = output_fd;
   g_saved = saved;
-  g_reset_length = std::min(reset.size(), sizeof g_reset);
-  std::copy_n(reset.begin(), g_reset_length, g_reset);
+  g_reset_length = reset.size();
+  std::copy(reset.begin(), reset.end(), g_reset);
+  std::unique_ptr<CrashRestore> restore(new CrashRestore());
   g_on_screen.store(true);
   stack_t stack{};
   stack.ss_sp = g_handler_stack;
   stack.ss_size = sizeof g_handler_stack;
-  sigaltstack(&stack, &previous_stack_);
+  sigaltstack(&stack, &restore->previous_stack_);
   struct sigaction action {};
   action.sa_handler = on_crash;
   sigemptyset(&action.sa_mask);
@@ -103,13 +116,15 @@ CrashRestore::CrashRestore(int tty_fd, int output_fd, const termios& saved, std:
   for (int signal : fatal_signals()) {
     struct sigaction old {};
     sigaction(signal, &action, &old);
-    previous_.emplace_back(signal, old);
+    restore->previous_.emplace_back(signal, old);
   }
+  return restore;
 }
 
 CrashRestore::~CrashRestore() {
   for (auto it = previous_.rbegin(); it != previous_.rend(); ++it) sigaction(it->first, &it->second, nullptr);
   sigaltstack(&previous_stack_, nullptr);
+  g_in_place = false;
 }
 
 }  // namespace qd::term

@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,9 +31,14 @@ void set_fatal_signal_step(void (*step)());
 // process.
 class CrashRestore {
  public:
-  // The modes are set on `tty_fd`, `reset` (at most 256 bytes) is written to `output_fd`
-  // (non-blocking, for the bounded wait); the program's screen is on the terminal.
-  CrashRestore(int tty_fd, int output_fd, const termios& saved, std::string_view reset);
+  // The most reset bytes the handler holds: it has no heap to copy more to.
+  static constexpr std::size_t kMostResetBytes = 1024;
+  // The modes are set on `tty_fd`, `reset` is written to `output_fd` (non-blocking, for the
+  // bounded wait); the program's screen is on the terminal. None, and why in `error`, while
+  // another one lives or when `reset` is longer than kMostResetBytes: a reset cut short could
+  // leave the terminal inside a sequence.
+  static std::unique_ptr<CrashRestore> open(int tty_fd, int output_fd, const termios& saved, std::string_view reset,
+                                            std::string& error);
   ~CrashRestore();  // puts the previous handlers and signal stack back
   // Whether the program's screen is on the terminal (not given back to the shell or lent to
   // a child).
@@ -39,6 +47,7 @@ class CrashRestore {
   CrashRestore& operator=(const CrashRestore&) = delete;
 
  private:
+  CrashRestore() = default;
   std::vector<std::pair<int, struct sigaction>> previous_;
   stack_t previous_stack_{};
 };

@@ -25,21 +25,21 @@ bool is_controlling_terminal(int fd) { return tcgetsid(fd) != -1; }
 
 std::unique_ptr<OutputPath> OutputPath::open(int like_fd, std::string& error) {
   char name[256];
-  int fd = -1;
+  os::UniqueFd fd;
   int failure = ttyname_r(like_fd, name, sizeof name);
-  if (failure == 0 && (fd = ::open(name, kOpenFlags)) < 0) failure = errno;
+  if (failure == 0 && !(fd = os::UniqueFd(::open(name, kOpenFlags))).ok()) failure = errno;
   // No name for the device here (a container without its /dev/pts), or one this user may not
   // open (after su or setpriv the terminal still belongs to the user before): the controlling
   // terminal, when it is the same one.
-  if (fd < 0 && is_controlling_terminal(like_fd) && (fd = ::open("/dev/tty", kOpenFlags)) < 0) failure = errno;
-  if (fd < 0) {
+  if (!fd.ok() && is_controlling_terminal(like_fd) && !(fd = os::UniqueFd(::open("/dev/tty", kOpenFlags))).ok()) {
+    failure = errno;
+  }
+  if (!fd.ok()) {
     error = std::string("cannot open the terminal for output: ") + std::strerror(failure);
     return nullptr;
   }
-  return std::make_unique<OutputPath>(fd);
+  return std::make_unique<OutputPath>(std::move(fd));
 }
-
-OutputPath::~OutputPath() { close(fd_); }
 
 void OutputPath::send(std::string_view bytes, bool frame) {
   if (gone_ || bytes.empty()) return;
@@ -58,7 +58,7 @@ void OutputPath::flush() {
       parts[count].iov_base = it->bytes.data() + skip;
       parts[count].iov_len = it->bytes.size() - skip;
     }
-    ssize_t written = writev(fd_, parts, count);
+    ssize_t written = writev(fd_.get(), parts, count);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       gone_ = true;  // EIO after a hang-up: nobody will ever read these
@@ -107,7 +107,7 @@ bool OutputPath::drain(int timeout_ms, int wake_fd) {
       if (left <= 0) return false;
       wait_ms = static_cast<int>(left);
     }
-    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
+    pollfd fds[2] = {{fd_.get(), POLLOUT, 0}, {wake_fd, POLLIN, 0}};
     const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, wait_ms);
     if (ready < 0 && errno != EINTR) return false;
     flush();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/os/unique_fd.hpp"
+
 namespace qd::term {
 
 // The way out to the terminal: every byte goes through a buffer of our own to a descriptor of
@@ -26,12 +28,11 @@ class OutputPath {
   // Opens the terminal `like_fd` is on anew (by its name, else /dev/tty when that is the same
   // device). None, and why in `error`, when it cannot be opened.
   static std::unique_ptr<OutputPath> open(int like_fd, std::string& error);
-  explicit OutputPath(int fd) : fd_(fd) {}  // takes `fd` over
-  ~OutputPath();                            // closes it; what still waits is lost
+  explicit OutputPath(os::UniqueFd fd) : fd_(std::move(fd)) {}  // closes it at its end; what still waits is lost
   OutputPath(const OutputPath&) = delete;
   OutputPath& operator=(const OutputPath&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   void set_limit(std::size_t bytes) { limit_ = bytes; }
 
   // Queues `bytes` (one piece: a whole frame, or a run of mode changes) and sends what the
@@ -60,7 +61,7 @@ class OutputPath {
   };
   void send(std::string_view bytes, bool frame);
 
-  int fd_;
+  os::UniqueFd fd_;
   std::size_t limit_ = 16384;
   std::deque<Piece> pieces_;
   std::size_t sent_of_first_ = 0;  // bytes of pieces_.front() already written

@@ -40,8 +40,8 @@ std::unique_ptr<SignalPipe> SignalPipe::open(const std::vector<int>& signals, st
     error = std::string("cannot make a pipe for signals: ") + std::strerror(errno);
     return nullptr;
   }
-  std::unique_ptr<SignalPipe> pipe(new SignalPipe(fds[0], fds[1]));
-  g_write_fd.store(fds[1]);
+  std::unique_ptr<SignalPipe> pipe(new SignalPipe(os::UniqueFd(fds[0]), os::UniqueFd(fds[1])));
+  g_write_fd.store(pipe->write_fd_.get());
   const struct sigaction action = catching();
   for (int signal : signals) {
     struct sigaction old {};
@@ -54,15 +54,13 @@ std::unique_ptr<SignalPipe> SignalPipe::open(const std::vector<int>& signals, st
 SignalPipe::~SignalPipe() {
   for (auto it = previous_.rbegin(); it != previous_.rend(); ++it) sigaction(it->first, &it->second, nullptr);
   g_write_fd.store(-1);
-  close(read_fd_);
-  close(write_fd_);
 }
 
 std::vector<int> SignalPipe::take() {
   std::vector<int> signals;
   unsigned char bytes[64];
   ssize_t n;
-  while ((n = read(read_fd_, bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR)) {
+  while ((n = read(read_fd_.get(), bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR)) {
     for (ssize_t i = 0; i < n; ++i) signals.push_back(bytes[i]);
   }
   return signals;

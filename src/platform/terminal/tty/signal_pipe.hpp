@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/unique_fd.hpp"
+
 namespace qd::term {
 
 // Signals as bytes: each caught signal's handler writes the signal's number into a pipe,
@@ -21,7 +23,7 @@ class SignalPipe {
   SignalPipe& operator=(const SignalPipe&) = delete;
 
   // Readable when a signal has come.
-  int fd() const { return read_fd_; }
+  int fd() const { return read_fd_.get(); }
   // The signals that came since the last call, in order.
   std::vector<int> take();
   // Lets `signal`'s default action happen now (SIGTSTP: stop until continued), then
@@ -29,9 +31,10 @@ class SignalPipe {
   void raise_default(int signal);
 
  private:
-  SignalPipe(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {}
-  int read_fd_;
-  int write_fd_;
+  SignalPipe(os::UniqueFd read_fd, os::UniqueFd write_fd)
+      : read_fd_(std::move(read_fd)), write_fd_(std::move(write_fd)) {}
+  os::UniqueFd read_fd_;
+  os::UniqueFd write_fd_;
   std::vector<std::pair<int, struct sigaction>> previous_;
 };
 

@@ -119,8 +119,9 @@ bool TtyTerminal::start(const char* term, std::string& error) {
     take_waiting_input(false);
   });
 
-  crash_restore_ = std::make_unique<CrashRestore>(fd, output_->fd(), original_,
-                                                  std::string(kInputModesOff) + writer_->emergency_reset());
+  crash_restore_ = CrashRestore::open(fd, output_->fd(), original_,
+                                      std::string(kInputModesOff) + writer_->emergency_reset(), error);
+  if (!crash_restore_) return false;
   undo_.emplace_back([this] { crash_restore_.reset(); });
 
   static bool at_exit_registered = false;

@@ -64,8 +64,10 @@ int overflow_the_stack(int depth) {
   termios raw = saved;
   cfmakeraw(&raw);
   tcsetattr(tty, TCSANOW, &raw);
-  CrashRestore restore(tty, tty, saved, "<reset>");
-  restore.on_screen(on_screen);
+  std::string error;
+  const auto restore = CrashRestore::open(tty, tty, saved, "<reset>", error);
+  if (!restore) _exit(1);
+  restore->on_screen(on_screen);
   if (signal == -1) overflow_the_stack(0);
   else raise(signal);
   _exit(0);
@@ -105,6 +107,24 @@ TEST(CrashRestoreDeathTest, RestoresTheTerminalAndDiesByTheSignal) {
       EXPECT_EQ(tty.output(), on_screen ? "<reset>" : "") << "signal " << signal;
     }
   }
+}
+
+TEST(CrashRestoreTest, RefusesASecondOneAndAResetItCannotHoldWhole) {
+  PseudoTerminal tty;
+  ASSERT_TRUE(tty.ok());
+  termios saved{};
+  ASSERT_EQ(tcgetattr(tty.slave(), &saved), 0);
+  std::string error;
+  EXPECT_FALSE(CrashRestore::open(tty.slave(), tty.slave(), saved, std::string(CrashRestore::kMostResetBytes + 1, 'r'),
+                                  error));
+  EXPECT_EQ(error, "the terminal's reset takes 1025 bytes, more than the 1024 a crash restore holds");
+  {
+    const auto first = CrashRestore::open(tty.slave(), tty.slave(), saved, std::string(CrashRestore::kMostResetBytes, 'r'), error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_FALSE(CrashRestore::open(tty.slave(), tty.slave(), saved, "<reset>", error));
+    EXPECT_EQ(error, "the terminal's crash restore is already in place");
+  }
+  EXPECT_TRUE(CrashRestore::open(tty.slave(), tty.slave(), saved, "<reset>", error)) << "not free again after the first";
 }
 
 }  // namespace
