@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "platform/os/process.hpp"
 #include "platform/os/safe_write.hpp"
 #include "platform/os/temporary_file.hpp"
+#include "platform/os/write_within.hpp"
 #include "platform/terminal/tty/crash_restore.hpp"
 #include "platform/terminal/tty/tty_terminal.hpp"
 #include "quillard/ray.hpp"
@@ -16,6 +19,11 @@
 namespace {
 
 constexpr const char* kVersion = "Quillard 1.1\n";
+
+// How long the lines for standard error at the end may wait, all together, for an error output
+// that takes nothing (a stalled terminal): with the terminal's own bounded wait to be given
+// back, a quit signal ends the program within two seconds.
+constexpr int kNotesWaitMs = 500;
 
 constexpr const char* kUsage = "Usage: quillard [-h | --help | -V | --version]\n";
 
@@ -82,6 +90,8 @@ int main(int argc, char** argv) {
     notes = std::move(program.exit_notes);
   }
   opened.terminal.reset();  // the terminal is given back before anything is printed on it
-  for (const std::string& note : notes) std::fprintf(stderr, "quillard: %s\n", note.c_str());
+  std::string lines;
+  for (const std::string& note : notes) lines += "quillard: " + note + "\n";
+  qd::os::write_within(STDERR_FILENO, lines, kNotesWaitMs);
   return status;
 }

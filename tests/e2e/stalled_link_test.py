@@ -13,17 +13,18 @@ import sys
 import time
 import unittest
 
-from quillard_screen import start, wait_for_panel, work_dir
+from quillard_screen import Filexxx, edit_first_file, read, start, wait_for_panel, work_dir
 from tmux_driver import QUOTED_BINARY, Pane
 
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "link_relay.py")
 
 
 class StalledLink(unittest.TestCase):
-    def relayed(self, work, *options, env=None):
+    def relayed(self, work, *options, env=None, cwd=None):
+        """The program behind the relay, whose files go to `work`; it starts in `cwd` (`work`)."""
         words = [sys.executable, RELAY, *options, work]
         command = " ".join(shlex.quote(word) for word in words) + " " + QUOTED_BINARY
-        pane = Pane(command, cwd=work, env=env)
+        pane = Pane(command, cwd=cwd or work, env=env)
         self.addCleanup(pane.close)
         return pane
 
@@ -84,6 +85,20 @@ class StalledLink(unittest.TestCase):
         self.resize_many_times(work)  # more output than the link holds
         os.kill(self.program_pid(pane, work), signal.SIGTERM)
         self.assertEqual(pane.exit_status(timeout=10), 128 + signal.SIGTERM)
+
+    def test_sigterm_with_changed_text_while_nobody_reads_keeps_the_text_and_ends_the_program(self):
+        # The line that names the kept text goes to the stalled terminal too.
+        work, scenes = work_dir(self), work_dir(self, {"scene.pov": b"sphere { 0, 1 }\r\n"})
+        pane = self.relayed(work, cwd=scenes)
+        wait_for_panel(pane)
+        edit_first_file(pane, "scene.pov")
+        pane.type("box ")
+        pane.wait_until(lambda: "box sphere" in pane.rows()[Filexxx.TEXT_FIRST_ROW], "the typed text")
+        self.stall(work)
+        self.resize_many_times(work)
+        os.kill(self.program_pid(pane, work), signal.SIGTERM)
+        self.assertEqual(pane.exit_status(timeout=10), 128 + signal.SIGTERM)
+        self.assertEqual(read(os.path.join(scenes, "scene.pov.save")), b"box sphere { 0, 1 }\r\n")
 
     def test_a_burst_of_tabs_is_drawn_once(self):
         """30 Tabs in one write cost a fraction of the bytes of 30 Tabs typed one by one."""
