@@ -43,8 +43,8 @@ bool CommandButton::on_key(const term::KeyEvent& k) {
 }
 
 bool CommandButton::on_mouse(const term::MouseEvent& m) {
-  if (m.kind != term::MouseKind::Press || m.button != 0) return false;
-  click();
+  if (m.button != 0 || (m.kind != term::MouseKind::Press && m.kind != term::MouseKind::Release)) return false;
+  if (click_.completes(m, rect.width, rect.height)) click();
   return true;
 }
 

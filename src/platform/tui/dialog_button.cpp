@@ -53,8 +53,8 @@ bool DialogButton::on_key(const term::KeyEvent& k) {
 }
 
 bool DialogButton::on_mouse(const term::MouseEvent& m) {
-  if (m.kind != term::MouseKind::Press || m.button != 0) return false;
-  if (on_click) on_click();
+  if (m.button != 0 || (m.kind != term::MouseKind::Press && m.kind != term::MouseKind::Release)) return false;
+  if (click_.completes(m, rect.width, rect.height) && on_click) on_click();
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/tui/control.hpp"
+#include "platform/tui/release_click.hpp"
 
 namespace qd::tui {
 
@@ -25,6 +26,7 @@ class DialogButton final : public Control {
 
  private:
   std::string caption_;
+  ReleaseClick click_;
 };
 
 }  // namespace qd::tui

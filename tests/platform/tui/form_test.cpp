@@ -19,7 +19,7 @@ using term::Key;
 class Sample : public Form {
  public:
   explicit Sample(Application& app) : Form(app, "Sample", "SAMPLE", {2, 1, 40, 12}, 7, 0) {
-    tabbed(add<CommandButton>("Second", Rect{1, 5, 8, 3}, "Two", 2), 2);
+    tabbed(add<CommandButton>("Second", Rect{1, 5, 8, 3}, "Two", 2), 2).on_click = [this] { ++presses; };
     tabbed(add<Label>("Caption", Rect{1, 0, 10, 1}, "Label", 7, 0), 0);
     tabbed(add<TextBox>("First", Rect{1, 1, 10, 3}, "abc", 7, 0), 1);
     auto& hidden = tabbed(add<CheckBox>("Hidden", Rect{12, 1, 10, 1}, "Off", 7, 0), 3);
@@ -31,6 +31,7 @@ class Sample : public Form {
   void load() override { ++loads; }
   int loads = 0;
   int clicks = 0;
+  int presses = 0;  // of the button Second
 };
 
 TEST(Form, TabAndShiftTabFollowTabIndexAndWrap) {
@@ -58,6 +59,37 @@ TEST(Form, ClickFocusesAndActs) {
   EXPECT_EQ(form.focused()->name(), "Third");
   EXPECT_EQ(form.get<CheckBox>("Third").value, 1);
   EXPECT_EQ(form.clicks, 1);
+}
+
+// A button acts on the release of a left press over it, as terminal and desktop toolkits do.
+TEST(Form, AButtonActsOnTheReleaseOfAPressOverIt) {
+  using term::MouseEvent;
+  using term::MouseKind;
+  // The button Second covers screen columns 4 to 11 and rows 7 to 9; (20, 8) is off it.
+  const MouseEvent press{MouseKind::Press, 0, 5, 8}, release{MouseKind::Release, 0, 10, 9};
+  const MouseEvent press_off{MouseKind::Press, 0, 20, 8}, release_off{MouseKind::Release, 0, 20, 8};
+  const MouseEvent drag_off{MouseKind::Drag, 0, 20, 8}, drag_back{MouseKind::Drag, 0, 6, 7};
+  const struct {
+    const char* what;
+    std::vector<MouseEvent> events;
+    int presses;
+  } cases[] = {
+      {"press and release", {press, release}, 1},
+      {"a press alone", {press}, 0},
+      {"dragged off before the release", {press, drag_off, release_off}, 0},
+      {"dragged off and back", {press, drag_off, drag_back, release}, 1},
+      {"pressed elsewhere, released over it", {press_off, release}, 0},
+      {"the right button", {{MouseKind::Press, 2, 5, 8}, {MouseKind::Release, 2, 5, 8}}, 0},
+      {"two clicks", {press, release, press, release}, 2},
+  };
+  for (const auto& c : cases) {
+    term::VirtualTerminal vt;
+    Application app(vt);
+    auto& form = app.show<Sample>();
+    for (const MouseEvent& e : c.events) vt.push(e, 10);
+    app.run();
+    EXPECT_EQ(form.presses, c.presses) << c.what;
+  }
 }
 
 TEST(Application, LoadRunsOnceBeforeDrawingAndUnloadIsDeferred) {

@@ -87,6 +87,14 @@ TEST(MessageBox, TabArrowsClickAndAccessKeysChoose) {
   });
   vt.then([&] { vt.click(cancel_x, row_y); });
   EXPECT_EQ(message_box(app, "Text", 1, "T"), kCancel);
+  // A press on Cancel dragged off it chooses nothing; a click on OK then does.
+  vt.then([&] {
+    const int ok_x = static_cast<int>(vt.row(row_y).find("< OK >")) + 2;
+    vt.push(term::MouseEvent{term::MouseKind::Press, 0, cancel_x, row_y}, 10);
+    vt.push(term::MouseEvent{term::MouseKind::Release, 0, cancel_x + 8, row_y}, 10);
+    vt.click(ok_x, row_y);
+  });
+  EXPECT_EQ(message_box(app, "Text", 1, "T"), kOk);
 }
 
 TEST(MessageBox, ShowsTitleAndEachLineOfText) {

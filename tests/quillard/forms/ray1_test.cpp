@@ -177,7 +177,7 @@ TEST_F(Ray1Test, AboutOpensCentredOverThePanelAndOkClosesIt) {
 TEST_F(Ray1Test, ExitEndsWithStatusZero) {
   vt.click(38, 22).key(Key::Tab);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(vt.pending(), 2u) << "the release of the click and the Tab are never read";
+  EXPECT_EQ(vt.pending(), 1u) << "the click ends it on its release; the Tab is never read";
 }
 
 }  // namespace

@@ -348,6 +348,12 @@ void TtyTerminal::resume() {
 
 void TtyTerminal::take_back() {
   suspended_ = false;
+  // What was typed while the child had the terminal and that it did not read was meant for
+  // the child (a key for its own pause, or typed out of impatience): it is dropped, mouse
+  // reports too, before the panel is drawn, so that only what is typed once the panel is
+  // back acts on it. Keys typed ahead before the hand-over were taken then and stay queued.
+  // From the background this stops the program until `fg`, as setting the modes does.
+  tcflush(tty_fd(), TCIFLUSH);
   enter_screen();
   // The SIGCONT of a wait for the foreground in enter_screen() has been answered too.
   std::vector<int> signals = std::exchange(held_signals_, {});

@@ -85,6 +85,7 @@ class TtyTerminal final : public Terminal {
   // `continued_here`: the program has just come back from its own stop.
   void take_signals(const std::vector<int>& signals, bool continued_here = false);
   void stop_process();
+  // Takes the terminal back from a child, dropping the input the child left unread.
   void take_back();
   void leave_screen();
   void enter_screen();

@@ -1,6 +1,7 @@
 // What the terminal already holds when the back end lends it to a child or gives it back at
 // exit: the rest of the click just handled reaches neither the child nor the shell, and a key
-// typed ahead at the panel stays with the panel.
+// typed ahead at the panel stays with the panel; what was typed while the child had the
+// terminal, and the child left unread, never reaches the panel.
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr std::string_view kPress = "\x1b[<0;10;5M";
 constexpr std::string_view kReleaseAndKey = "\x1b[<0;10;5mx";
+// Space and Enter and a click, typed while the child has the terminal in its normal modes.
+constexpr std::string_view kTypedDuringTheRun = " \r\x1b[<0;10;5M\x1b[<0;10;5m";
 constexpr int kWaitMs = 5000;
 
 bool readable(int fd) {
@@ -47,7 +50,8 @@ void say(int fd, const std::string& text) { [[maybe_unused]] const ssize_t n = w
 
 // In a terminal of its own: takes the press, then (once the release and a key are waiting)
 // lends the terminal and takes it back, or gives it back for good. Reports to `report` what
-// was left on the terminal and, when lent, the next event.
+// was left on the terminal and, when lent, the next two keys: the one typed ahead, and the
+// one typed once the terminal is taken back, after what was typed while it was lent.
 [[noreturn]] void hand_over(bool at_exit, int go, int report) {
   setenv("TERM", "xterm-256color", 1);
   std::setlocale(LC_ALL, "C.UTF-8");
@@ -64,10 +68,13 @@ void say(int fd, const std::string& text) { [[maybe_unused]] const ssize_t n = w
   }
   opened.terminal->suspend();
   say(report, "left [" + bytes_left_on(STDIN_FILENO) + "]\n");
+  if (!readable(go) || read(go, &byte, 1) != 1 || !readable(STDIN_FILENO)) _exit(4);
   opened.terminal->resume();
-  const std::optional<TimedEvent> next = opened.terminal->next_event();
-  const auto* key = next ? std::get_if<KeyEvent>(&next->event) : nullptr;
-  say(report, key && key->key == Key::Char ? std::string("key ") + static_cast<char>(key->ch) + "\n" : "no key\n");
+  for (int keys = 0; keys < 2; ++keys) {
+    const std::optional<TimedEvent> next = opened.terminal->next_event();
+    const auto* key = next ? std::get_if<KeyEvent>(&next->event) : nullptr;
+    say(report, key && key->key == Key::Char ? std::string("key ") + static_cast<char>(key->ch) + "\n" : "no key\n");
+  }
   _exit(0);
 }
 
@@ -96,6 +103,11 @@ std::string report_of(bool at_exit) {
       if (said == "pressed\n") {
         say(master, std::string(kReleaseAndKey));
         say(go[1], "g");
+      } else if (said == "pressed\nleft []\n" && !at_exit) {
+        say(master, std::string(kTypedDuringTheRun));
+        say(go[1], "g");
+      } else if (said.ends_with("key x\n")) {
+        say(master, "z");
       }
     }
     kill(pid, SIGKILL);
@@ -109,7 +121,8 @@ std::string report_of(bool at_exit) {
 
 TEST(TtyTerminalHandOver, TheRestOfAClickReachesNeitherAChildNorTheShell) {
   SKIP_WITHOUT_PSEUDO_TERMINAL();
-  EXPECT_EQ(report_of(false), "pressed\nleft []\nkey x\n") << "lent to a child: the key stays with the panel";
+  EXPECT_EQ(report_of(false), "pressed\nleft []\nkey x\nkey z\n")
+      << "lent to a child: the key typed ahead stays with the panel, what was typed meanwhile does not reach it";
   EXPECT_EQ(report_of(true), "pressed\nleft []\n") << "given back at exit";
 }
 
