@@ -39,6 +39,10 @@ class VtScreen : public ScreenModel {
   Cell at(int x, int y) const override { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
   int width() const override { return width_; }
   int height() const override { return height_; }
+  int cursor_x() const { return x_; }
+  int cursor_y() const { return y_; }
+  // A scroll region other than the whole screen is set.
+  bool scroll_region_set() const { return top_ != 0 || bottom_ != height_ - 1; }
 
  private:
   Cell& cell(int x, int y) { return cells_[static_cast<std::size_t>(y * width_ + x)]; }

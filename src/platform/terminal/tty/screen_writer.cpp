@@ -8,12 +8,8 @@
 namespace qd::term {
 namespace {
 
-// The least a sideways shift must save, in cells not written, to be worth its sequences,
-// and how many changed rows an edit is: more changed rows are a scroll, not an edit.
-constexpr int kShiftMinSaving = 8;
+// How many changed rows an edit is: more changed rows are a scroll, not an edit.
 constexpr std::size_t kMaxShiftedRows = 2;
-// A run of blanks at least this long is erased rather than written.
-constexpr int kMinErased = 12;
 
 bool rows_equal(const Cell* a, const Cell* b, int width) { return std::equal(a, a + width, b); }
 
@@ -32,13 +28,14 @@ ScreenWriter::ScreenWriter(TerminalCapabilities capabilities, bool utf8)
                       !(caps_.delete_rows.empty() && caps_.delete_row.empty());
   can_shift_cells_ = !(caps_.insert_chars.empty() && caps_.insert_char.empty()) &&
                      !(caps_.delete_chars.empty() && caps_.delete_char.empty());
+  costs_ = writer_costs(caps_, can_scroll_lines_);
 }
 
 void ScreenWriter::forget() {
   known_ = false;
   looks_.forget();
   cursor_ = {};
-  region_top_ = region_bottom_ = -1;
+  region_.reset();
 }
 
 void ScreenWriter::enter(std::string& out) {
@@ -60,25 +57,24 @@ void ScreenWriter::set_modes(std::string& out) {
   out += caps_.keypad_off;  // the cursor keys in their normal mode, whatever a child left
   out += caps_.cursor_off;
   forget();
-  cursor_visible_ = caps_.cursor_off.empty() ? -1 : 0;
+  // The VT100 modes were set back with the whole screen as the region.
+  if (caps_.scroll_region == kAnsiScrollRegion) region_ = Region{.top = 0, .bottom = kToLastRow};
+  if (!caps_.cursor_off.empty()) cursor_visible_ = false;
 }
 
 void ScreenWriter::leave(std::string& out) {
   looks_.to_normal(out);
   if (!glyphs_.utf8() && looks_.line_set() != 0) out += caps_.line_set_off;
-  // The region is unknown after a resize or a hand-over: the ANSI reset needs no height.
-  if (can_scroll_region_ && (region_top_ != 0 || region_bottom_ != height_ - 1)) {
-    if (caps_.scroll_region == kAnsiScrollRegion) {
-      out += "\x1b[r";
-    } else if (region_top_ >= 0) {
-      append_expanded(out, caps_.scroll_region, 0, height_ - 1);
-    }
-  }
+  if (can_scroll_region_ && !region_is_whole()) out += whole_region_;
   out += caps_.cursor_on;
-  if (height_ > 0) append_expanded(out, caps_.place, height_ - 1, 0);
+  if (caps_.screen_off.empty()) {
+    out += caps_.clear;  // no alternate screen to go back to: the frame goes
+  } else if (height_ > 0) {
+    append_expanded(out, caps_.place, height_ - 1, 0);
+  }
   out += caps_.screen_off;
   forget();
-  cursor_visible_ = -1;
+  cursor_visible_.reset();
 }
 
 std::string ScreenWriter::emergency_reset() const {
@@ -91,6 +87,14 @@ std::string ScreenWriter::emergency_reset() const {
 }
 
 void ScreenWriter::clear_screen(int width, int height, std::string& out) {
+  if (height != height_ || whole_region_.empty()) {
+    whole_region_.clear();
+    if (caps_.scroll_region == kAnsiScrollRegion) {
+      whole_region_ = "\x1b[r";  // the whole screen, by ECMA-48's defaults
+    } else if (can_scroll_region_) {
+      append_expanded(whole_region_, caps_.scroll_region, 0, height - 1);
+    }
+  }
   width_ = width;
   height_ = height;
   looks_.to_normal(out);  // a terminal with bce would clear in the last colours
@@ -99,18 +103,17 @@ void ScreenWriter::clear_screen(int width, int height, std::string& out) {
   cursor_ = {.y = 0, .x = 0};
 }
 
+bool ScreenWriter::region_is_whole() const {
+  return region_ && region_->top == 0 && (region_->bottom == kToLastRow || region_->bottom == height_ - 1);
+}
+
 void ScreenWriter::reset_region(std::string& out) {
+  if (region_is_whole()) return;
   if (can_scroll_region_) {
-    if (region_top_ == 0 && region_bottom_ == height_ - 1) return;
-    if (caps_.scroll_region == kAnsiScrollRegion) {
-      out += "\x1b[r";  // the whole screen, by ECMA-48's defaults
-    } else {
-      append_expanded(out, caps_.scroll_region, 0, height_ - 1);
-    }
+    out += whole_region_;
     cursor_ = {};  // setting the region moves the cursor
   }
-  region_top_ = 0;
-  region_bottom_ = height_ - 1;
+  region_ = Region{.top = 0, .bottom = height_ - 1};
 }
 
 void ScreenWriter::notice(std::string_view text, int width, int height, std::string& out) {
@@ -161,79 +164,88 @@ void ScreenWriter::update(const Grid& wanted, std::optional<Point> cursor, int w
 
 void ScreenWriter::scroll_rows(const Grid& wanted, std::string& out) {
   if (!can_scroll_region_ && !can_scroll_lines_) return;
-  if (const auto scroll = find_row_scroll(wanted, shown_, static_cast<int>(kMaxShiftedRows))) {
-    apply_scroll(wanted, *scroll, out);
+  const auto scroll = find_row_scroll(wanted, shown_, static_cast<int>(kMaxShiftedRows), costs_.scroll_setup);
+  if (!scroll) return;
+  // The rows that come in blank get the look most of their blank cells want, where the
+  // terminal erases in colour and the rows span it; otherwise the normal look.
+  std::optional<int> blank_look;
+  if (caps_.erase_in_colour && wanted.width() == width_) {
+    blank_look = blank_rows_look(wanted, *scroll, looks_, costs_.skip_run);
+  }
+  if (can_scroll_lines_) {
+    scroll_by_lines(*scroll, blank_look, out);
+  } else {
+    scroll_by_region(*scroll, blank_look, out);
+  }
+  record_scroll(*scroll, blank_look ? looks_.blank(*blank_look) : kMovedInCell);
+}
+
+// The look goes after the cursor's move: without msgr the move may have to end it.
+void ScreenWriter::set_blank_look(std::optional<int> blank_look, std::string& out) {
+  if (blank_look) {
+    looks_.set(*blank_look, out);
+  } else {
+    looks_.to_normal(out);
   }
 }
 
-// Scrolls the rows and records it in shown_. The rows that come in blank get the look most
-// of their blank cells want, where the terminal erases in colour and the rows span it;
-// otherwise the normal look.
-void ScreenWriter::apply_scroll(const Grid& wanted, const RowScroll& scroll, std::string& out) {
+// Deleting lines pulls up every row below; inserting as many at the bottom of the moved rows
+// puts those below back (the lines deleted at the bottom of the screen fall off it again).
+// Nothing is left set: a program stopped or killed between the two leaves a screen to redraw,
+// not a mode.
+void ScreenWriter::scroll_by_lines(const RowScroll& scroll, std::optional<int> blank_look, std::string& out) {
   const auto [top, bottom, by] = scroll;
   const int n = scroll.blank_rows();
-  Cell blank = kMovedInCell;
-  std::optional<int> blank_look;
-  if (can_scroll_region_ && caps_.erase_in_colour && wanted.width() == width_) {
-    blank_look = blank_rows_look(wanted, scroll, looks_);
-  }
-  // The look goes after the cursor's move: without msgr the move may have to end it.
-  const auto set_blank_look = [&] {
-    if (blank_look) {
-      looks_.set(*blank_look, out);
-      blank = looks_.blank(*blank_look);
-    } else {
-      looks_.to_normal(out);
-    }
+  const auto at_row = [&](int y, const std::string& counted, const std::string& single) {
+    move_to(y, 0, out);
+    set_blank_look(blank_look, out);
+    append_counted(out, counted, single, n);
+    cursor_ = {.y = y, .x = 0};
   };
-  if (can_scroll_region_) {
-    if (region_top_ != top || region_bottom_ != bottom) {
-      append_expanded(out, caps_.scroll_region, top, bottom);
-      region_top_ = top;
-      region_bottom_ = bottom;
-      cursor_ = {};  // setting the region moves the cursor
-    }
-    const std::string& counted = by > 0 ? caps_.scroll_up : caps_.scroll_down;
-    const std::string& single = by > 0 ? caps_.scroll_up_one : caps_.scroll_down_one;
-    const char final = by > 0 ? 'S' : 'T';
-    // ECMA-48's SU and SD scroll the region wherever the cursor is; ind and ri work from any
-    // column of the region's edge row.
-    const bool anywhere = counted == std::string("\x1b[%p1%d") + final;
-    if (!anywhere && single != std::string("\x1b[") + final) {
-      const int edge = by > 0 ? bottom : top;
-      move_to(edge, cursor_.y == edge && cursor_.x >= 0 && !cursor_.wrap_pending ? cursor_.x : 0, out);
-    }
-    set_blank_look();
-    if (anywhere) {
-      append_counted(out, counted, n);
-    } else {
-      append_counted(out, counted, single, n);
-    }
-    // No region outlives the scroll that set it: a program stopped or killed before its
-    // next frame leaves the shell the whole screen to scroll.
-    reset_region(out);
+  const auto remove = [&](int y) { at_row(y, caps_.delete_rows, caps_.delete_row); };
+  const auto insert = [&](int y) { at_row(y, caps_.insert_rows, caps_.insert_row); };
+  if (by > 0) {
+    remove(top);
+    if (bottom < height_ - 1) insert(bottom - n + 1);
   } else {
-    set_blank_look();
-    // Deleting lines pulls up every row below; inserting them again at the bottom of the
-    // moved rows puts those below back.
-    const auto remove = [&](int y) {
-      move_to(y, 0, out);
-      append_counted(out, caps_.delete_rows, caps_.delete_row, n);
-      cursor_ = {};
-    };
-    const auto insert = [&](int y) {
-      move_to(y, 0, out);
-      append_counted(out, caps_.insert_rows, caps_.insert_row, n);
-      cursor_ = {};
-    };
-    if (by > 0) {
-      remove(top);
-      if (bottom < height_ - 1) insert(bottom - n + 1);
-    } else {
-      if (bottom < height_ - 1) remove(bottom - n + 1);
-      insert(top);
-    }
+    if (bottom < height_ - 1) remove(bottom - n + 1);
+    insert(top);
   }
+}
+
+// For terminals that cannot delete and insert lines: the region is set to the rows, scrolled,
+// and set back to the whole screen at once, so that no region outlives the frame.
+void ScreenWriter::scroll_by_region(const RowScroll& scroll, std::optional<int> blank_look, std::string& out) {
+  const auto [top, bottom, by] = scroll;
+  const int n = scroll.blank_rows();
+  if (!region_ || region_->top != top || region_->bottom != bottom) {
+    append_expanded(out, caps_.scroll_region, top, bottom);
+    region_ = Region{.top = top, .bottom = bottom};
+    cursor_ = {};  // setting the region moves the cursor
+  }
+  const std::string& counted = by > 0 ? caps_.scroll_up : caps_.scroll_down;
+  const std::string& single = by > 0 ? caps_.scroll_up_one : caps_.scroll_down_one;
+  const char final = by > 0 ? 'S' : 'T';
+  // ECMA-48's SU and SD scroll the region wherever the cursor is; ind and ri work from any
+  // column of the region's edge row.
+  const bool anywhere = counted == std::string("\x1b[%p1%d") + final;
+  if (!anywhere && single != std::string("\x1b[") + final) {
+    const int edge = by > 0 ? bottom : top;
+    move_to(edge, cursor_.y == edge && cursor_.x >= 0 && !cursor_.wrap_pending ? cursor_.x : 0, out);
+  }
+  set_blank_look(blank_look, out);
+  if (anywhere) {
+    append_counted(out, counted, n);
+  } else {
+    append_counted(out, counted, single, n);
+  }
+  reset_region(out);
+}
+
+// What the terminal shows after the scroll: the rows moved, and `blank` where they came in.
+void ScreenWriter::record_scroll(const RowScroll& scroll, const Cell& blank) {
+  const auto [top, bottom, by] = scroll;
+  const int n = scroll.blank_rows();
   const int w = shown_.width();
   if (by > 0) {
     for (int y = top; y <= bottom - n; ++y) std::copy_n(&shown_.at(0, y + n), w, &shown_.at(0, y));
@@ -256,7 +268,7 @@ void ScreenWriter::shift_cells(const Grid& wanted, std::string& out) {
     changed[count++] = y;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (const auto shift = find_cell_shift(wanted, shown_, changed[i], kShiftMinSaving)) {
+    if (const auto shift = find_cell_shift(wanted, shown_, changed[i], costs_.shift_setup + 1)) {
       emit_cell_shift(changed[i], *shift, out);
     }
   }
@@ -303,7 +315,7 @@ void ScreenWriter::draw_row(const Grid& wanted, int y, int first, int last, std:
     if (LookEncoder::is_blank(want[x]) && looks_.erasable(look) && !caps_.erase_cells.empty()) {
       int end = x + 1;
       while (end < wanted.width() && want[end] == want[x]) ++end;
-      if (end - x >= kMinErased) {
+      if (end - x > costs_.erase_run) {
         move_to(y, x, out);
         looks_.set(look, out);
         append_expanded(out, caps_.erase_cells, end - x);
@@ -327,9 +339,31 @@ void ScreenWriter::draw_row(const Grid& wanted, int y, int first, int last, std:
         take_move(move, y, x, out);
       }
     }
-    write_cell(want[x], x, y, out);
-    ++x;
+    x = write_run(want, x, last + 1, y, out);
   }
+}
+
+// The cell at `x`, and the cells after it (up to `end`) that are the same, as one glyph and
+// a repeat where the terminal has one and it is shorter than the glyphs. Only a glyph of one
+// ASCII byte outside the line-drawing set is repeated, as curses does: tmux repeats no other.
+// The repeat stays off the last two columns: libvterm (and the terminals built on it) takes
+// a repeat that ends in the last but one column as filling the row, and wraps the next glyph.
+int ScreenWriter::write_run(const Cell* want, int x, int end, int y, std::string& out) {
+  write_cell(want[x], x, y, out);
+  if (!costs_.repeat) return x + 1;
+  const int limit = std::min(end, width_ - 2);
+  int run_end = x + 1;
+  while (run_end < limit && want[run_end] == want[x]) ++run_end;
+  const int more = run_end - x - 1;
+  std::size_t bytes = 0;
+  if (more <= *costs_.repeat || looks_.line_set() == 1 || !glyphs_.cost(want[x], looks_.line_set(), bytes) ||
+      bytes != 1 || out.back() < ' ' || out.back() > '~') {
+    return x + 1;
+  }
+  append_repeat(out, caps_.repeat, run_end - x);
+  std::fill(&shown_.at(x + 1, y), &shown_.at(0, y) + run_end, want[x]);
+  cursor_.x = run_end;
+  return run_end;
 }
 
 void ScreenWriter::write_cell(const Cell& cell, int x, int y, std::string& out) {
@@ -373,14 +407,14 @@ void ScreenWriter::write_corner(const Grid& wanted, int y, std::string& out) {
 }
 
 void ScreenWriter::set_cursor_visible(bool visible, std::string& out) {
-  if (cursor_visible_ == static_cast<int>(visible)) return;
+  if (cursor_visible_ == visible) return;
   out += visible ? caps_.cursor_on : caps_.cursor_off;
   cursor_visible_ = visible;
 }
 
 bool ScreenWriter::down_is_safe() const {
   // A line feed on the bottom row of the scroll region scrolls it.
-  return moves_.has_line_feed() && region_bottom_ >= 0 && cursor_.y != region_bottom_ && cursor_.y < height_ - 1;
+  return moves_.has_line_feed() && region_ && cursor_.y != region_->bottom && cursor_.y < height_ - 1;
 }
 
 const std::string& ScreenWriter::plan_move(int y, int x) { return moves_.plan(cursor_, y, x, down_is_safe()); }

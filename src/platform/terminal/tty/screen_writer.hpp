@@ -12,16 +12,23 @@
 #include "platform/terminal/tty/screen_shift.hpp"
 #include "platform/terminal/tty/scroll_planner.hpp"
 #include "platform/terminal/tty/terminfo.hpp"
+#include "platform/terminal/tty/writer_costs.hpp"
 
 namespace qd::term {
 
 // Turns frames of cells into the bytes that show them on a terminal described by terminfo,
 // knowing what the terminal shows already. Only cells that differ go out; rows that moved up
 // or down are scrolled by the terminal (scroll_planner), cells that moved sideways in a row
-// are shifted by it (screen_shift), where the terminal can; runs of blanks are erased; each
-// change of looks is one sequence (look_encoder); the cursor takes the shortest way the
-// terminal offers (cursor_planner). Writes nothing itself: the caller sends what each call
-// appends to `out`.
+// are shifted by it (screen_shift), where the terminal can; runs of blanks are erased and
+// runs of one glyph repeated; each change of looks is one sequence (look_encoder); the
+// cursor takes the shortest way the terminal offers (cursor_planner). Each of these is
+// taken only where it costs fewer bytes on this terminal (writer_costs). Writes nothing
+// itself: the caller sends what each call appends to `out`.
+//
+// Nothing it sends leaves, at any byte, a mode that would outlive the program and that a
+// shell does not reset: rows are scrolled by deleting and inserting lines, and by a scroll
+// region (set back to the whole screen within the same frame) only on terminals that
+// cannot delete and insert lines.
 //
 // A frame exists three times, each for its own reason. The application's grid is what the
 // toolkit draws into; it changes while a frame is being built. The tty back end keeps a copy
@@ -44,7 +51,9 @@ class ScreenWriter {
   // Every mode set anew as enter() sets it, staying on the screen the terminal shows.
   void reset(std::string& out);
   // Back to the terminal as it was: normal looks, the whole screen scrolling, the cursor on
-  // at the bottom left, the alternate screen left.
+  // at the bottom left, the alternate screen left. A terminal without an alternate screen is
+  // cleared instead, the cursor at the top left, so that no part of the frame is left under
+  // the shell's prompt.
   void leave(std::string& out);
   // What a signal handler writes to give the terminal back, whatever state it is in.
   std::string emergency_reset() const;
@@ -63,17 +72,22 @@ class ScreenWriter {
   void set_modes(std::string& out);
   void clear_screen(int width, int height, std::string& out);
   void scroll_rows(const Grid& wanted, std::string& out);
-  void apply_scroll(const Grid& wanted, const RowScroll& scroll, std::string& out);
+  void scroll_by_lines(const RowScroll& scroll, std::optional<int> blank_look, std::string& out);
+  void scroll_by_region(const RowScroll& scroll, std::optional<int> blank_look, std::string& out);
+  void set_blank_look(std::optional<int> blank_look, std::string& out);
+  void record_scroll(const RowScroll& scroll, const Cell& blank);
   void shift_cells(const Grid& wanted, std::string& out);
   void emit_cell_shift(int y, const CellShift& shift, std::string& out);
   void draw_row(const Grid& wanted, int y, int first, int last, std::string& out);
   void write_cell(const Cell& cell, int x, int y, std::string& out);
+  int write_run(const Cell* want, int x, int end, int y, std::string& out);
   void write_corner(const Grid& wanted, int y, std::string& out);
   void move_to(int y, int x, std::string& out);
   void take_move(const std::string& move, int y, int x, std::string& out);
   const std::string& plan_move(int y, int x);
   void set_cursor_visible(bool visible, std::string& out);
   void reset_region(std::string& out);
+  bool region_is_whole() const;
   bool down_is_safe() const;
 
   TerminalCapabilities caps_;
@@ -85,16 +99,23 @@ class ScreenWriter {
   bool can_scroll_region_ = false;
   bool can_scroll_lines_ = false;
   bool can_shift_cells_ = false;
+  WriterCosts costs_;
 
   int width_ = 0;  // of the terminal
   int height_ = 0;
+  // What sets the scroll region back to the whole screen, for this height.
+  std::string whole_region_;
   Grid shown_;
   bool known_ = false;  // shown_ is what the terminal shows
-  // The terminal's state as the bytes written so far leave it.
+  // The terminal's state as the bytes written so far leave it; none: unknown.
   CursorPlace cursor_;
-  int region_top_ = -1;  // the scroll region; -1: unknown
-  int region_bottom_ = -1;
-  int cursor_visible_ = -1;
+  struct Region {
+    int top = 0;
+    int bottom = 0;  // kToLastRow: the whole screen whatever its height (the ANSI reset)
+  };
+  static constexpr int kToLastRow = 1 << 30;
+  std::optional<Region> region_;
+  std::optional<bool> cursor_visible_;
 };
 
 }  // namespace qd::term

@@ -10,11 +10,6 @@
 namespace qd::term {
 namespace {
 
-// What setting up a scroll costs, in cells that need not be written.
-constexpr int kScrollCost = 16;
-// Blanks in a shorter run are written rather than moved over (as the frame writer does).
-constexpr int kMinSkipped = 6;
-
 int equal_cells(const Cell* a, const Cell* b, int width) {
   int n = 0;
   for (int x = 0; x < width; ++x) n += a[x] == b[x];
@@ -29,7 +24,7 @@ std::uint64_t row_hash(const Cell* row, int width) {
 
 }  // namespace
 
-std::optional<RowScroll> find_row_scroll(const Grid& wanted, const Grid& shown, int fewest_changed) {
+std::optional<RowScroll> find_row_scroll(const Grid& wanted, const Grid& shown, int fewest_changed, int setup) {
   const int w = wanted.width();
   const int h = wanted.height();
   std::vector<std::uint64_t> wanted_hash(static_cast<std::size_t>(h));
@@ -80,11 +75,12 @@ std::optional<RowScroll> find_row_scroll(const Grid& wanted, const Grid& shown, 
   for (int y = scroll.blank_from(); y < scroll.blank_from() + n; ++y) {
     best -= equal_cells(&wanted.at(0, y), &shown.at(0, y), w);
   }
-  if (best <= kScrollCost) return std::nullopt;
+  if (best <= setup) return std::nullopt;
   return scroll;
 }
 
-std::optional<int> blank_rows_look(const Grid& wanted, const RowScroll& scroll, const LookEncoder& looks) {
+std::optional<int> blank_rows_look(const Grid& wanted, const RowScroll& scroll, const LookEncoder& looks,
+                                   int skip_run) {
   // What each look's blanks would save: runs long enough to move over, and a run that ends
   // the row, which needs no move after it.
   std::array<int, 256> saved{};
@@ -94,15 +90,15 @@ std::optional<int> blank_rows_look(const Grid& wanted, const RowScroll& scroll, 
     for (int x = 0; x < w;) {
       int end = x + 1;
       while (end < w && row[end] == row[x]) ++end;
-      if (LookEncoder::is_blank(row[x]) && (end == w || end - x >= kMinSkipped)) {
+      if (LookEncoder::is_blank(row[x]) && (end == w || end - x > skip_run)) {
         saved[static_cast<std::size_t>(LookEncoder::look_of(row[x]))] += end - x;
       }
       x = end;
     }
   }
-  // Another look than the present one costs a change of colours first.
+  // Another look than the present one costs a change of colours first, about a move's bytes.
   const int present = looks.current();
-  const auto worth = [&](int look) { return saved[static_cast<std::size_t>(look)] - (look == present ? 0 : kMinSkipped); };
+  const auto worth = [&](int look) { return saved[static_cast<std::size_t>(look)] - (look == present ? 0 : skip_run); };
   int most = present >= 0 ? present : 0;
   for (int look = 0; look < 256; ++look) {
     if (worth(look) > worth(most)) most = look;

@@ -76,6 +76,7 @@ std::optional<TerminalCapabilities> load_capabilities(const char* term, std::str
   c.delete_chars = string_capability("dch");
   c.delete_char = string_capability("dch1");
   c.erase_cells = string_capability("ech");
+  c.repeat = string_capability("rep");
   c.clear = string_capability("clear");
   c.normal = string_capability("sgr0");
   c.bold = string_capability("bold");

@@ -33,6 +33,7 @@ struct TerminalCapabilities {
   std::string delete_chars;     // dch (count)
   std::string delete_char;      // dch1
   std::string erase_cells;      // ech (count)
+  std::string repeat;           // rep (glyph, count)
   std::string clear;            // clear (or home and ed): blank screen, cursor home
   // Looks.
   std::string normal;      // sgr0

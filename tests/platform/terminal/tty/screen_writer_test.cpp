@@ -298,5 +298,25 @@ TEST(ScreenWriter, LeavingGivesTheWholeScreenBackToScrolling) {
   }
 }
 
+// A terminal without an alternate screen keeps what the program drew: leaving clears it, so
+// that the shell's prompt comes back at the top of an empty screen, not on the frame's bottom
+// border.
+TEST(ScreenWriter, LeavingATerminalWithoutAnAlternateScreenClearsIt) {
+  const std::vector<std::string> lines = test::editor_sample_lines();
+  for (const char* term : {"vt100", "linux"}) {
+    ASSERT_TRUE(capabilities(term).screen_off.empty()) << term << " has an alternate screen";
+    ScreenWriter writer(capabilities(term), false);
+    std::string out;
+    writer.enter(out);
+    writer.update(editor_frame(lines, {0, 0, 1}), Point{12, 9}, 80, 25, out);
+    writer.leave(out);
+    test::VtScreen screen = term::model_of(term, false, 80, 25);
+    screen.feed(out);
+    for (int y = 0; y < 25; ++y) EXPECT_EQ(screen.row_text(y), std::string(80, ' ')) << term << ", row " << y;
+    EXPECT_EQ(screen.cursor_y(), 0) << term;
+    EXPECT_EQ(screen.cursor_x(), 0) << term;
+  }
+}
+
 }  // namespace
 }  // namespace qd::term

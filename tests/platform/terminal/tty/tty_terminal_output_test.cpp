@@ -28,7 +28,8 @@ constexpr int kHeight = 25;
 using test::editor_frame;
 
 // Runs the back end in a pseudo-terminal of 80 x 25 under `term`, presents each grid in turn
-// and returns everything it wrote.
+// and returns everything it wrote, without the leaving (which clears a terminal that has no
+// alternate screen).
 std::string output_of(const char* term, const std::vector<Grid>& frames) {
   int master = -1;
   winsize size{};
@@ -41,7 +42,7 @@ std::string output_of(const char* term, const std::vector<Grid>& frames) {
     auto opened = TtyTerminal::open();
     if (!opened.terminal) _exit(2);
     for (const Grid& g : frames) opened.terminal->present(g, Point{12, 9});
-    opened.terminal.reset();
+    static_cast<void>(opened.terminal.release());
     _exit(0);
   }
   std::string out;
