@@ -108,6 +108,10 @@ std::optional<std::string> TraceRunner::refusal(const std::vector<TraceCommand>&
   if (unsupported.empty()) return std::nullopt;
   std::string text = "POV-Ray 3.7 cannot take these options:";
   for (const std::string& option : unsupported) text += "\r\n" + option;
+  // The format list's Dump and Raw have no 3.7 spelling; the box takes the letter of any
+  // format 3.7 writes, which goes to POV-Ray as typed.
+  if (std::any_of(unsupported.begin(), unsupported.end(), [](const std::string& o) { return o.starts_with("+f"); }))
+    text.append("\r\n").append(kPovray37FormatsAdvice);
   return text + "\r\nNothing was traced.";
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/process.hpp"
@@ -24,6 +25,12 @@ struct TraceRun {
   std::optional<PovrayError> error() const { return povray_error(outcome.stderr_tail); }
 };
 
+
+// What the WARNING for a format POV-Ray 3.7 does not write tells the user to type instead.
+inline constexpr std::string_view kPovray37FormatsAdvice =
+    "Type a format POV-Ray 3.7 writes into File Format instead:\r\n"
+    "n PNG, t Targa, c compressed Targa, p PPM, b BMP,\r\n"
+    "j JPEG, e OpenEXR, h HDR.";
 
 // Starts the ray tracer for the commands of one TRACE. With COMSPEC set, each command line
 // goes to "$COMSPEC /C <line>". Otherwise `povray` itself starts, with no shell between, its

@@ -332,11 +332,19 @@ TEST_F(TraceTest, FormatsVersion37LacksAreNamedBeforeAnythingRuns) {
   program.session.Work_File[0] = "A.POV";
   program.session.Work_Count = 1;
   Ray1& panel = program.show<Ray1>();
-  panel.For_Cmb->set_list_index(1);  // "d Dump"
-  trace_answering_one_box(panel);
-  ASSERT_EQ(captured.size(), 1u);
-  EXPECT_NE(captured[0].find("+fd"), std::string::npos) << captured[0];
-  EXPECT_FALSE(dir.exists("log"));
+  for (const char* format : {"d Dump", "r Raw"}) {
+    captured.clear();
+    captured_boxes.clear();
+    panel.For_Cmb->set_text(format);
+    trace_answering_one_box(panel);
+    ASSERT_EQ(captured_boxes.size(), 1u);
+    const test::SeenBox& box = captured_boxes[0];
+    EXPECT_TRUE(box.says("POV-Ray 3.7 cannot take these options:")) << box.text;
+    EXPECT_TRUE(box.says(std::string("+f") + format[0])) << box.text;
+    EXPECT_TRUE(box.says("Type a format POV-Ray 3.7 writes into File Format instead:")) << box.text;
+    EXPECT_TRUE(box.says("n PNG, t Targa, c compressed Targa, p PPM, b BMP,")) << box.text;
+    EXPECT_FALSE(dir.exists("log"));
+  }
 }
 
 // TMPDIR naming a directory that is not there: POVINI names a file in /tmp, which holds the

@@ -12,12 +12,14 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/os/process.hpp"
 #include "quillard/settings/settings.hpp"
 #include "quillard/trace/trace_command.hpp"
+#include "quillard/trace/trace_preview.hpp"
 #include "quillard/trace/trace_runner.hpp"
 #include "support/temp_dir.hpp"
 #include "support/working_directory.hpp"
@@ -306,6 +308,49 @@ TEST_F(Povray37Live, OutputWithoutNameIsNamedAfterTheScene) {
   EXPECT_NE(runs[0].status, 0) << runs[0].output;
   EXPECT_EQ(runs[1].status, 0) << runs[1].output;
   EXPECT_TRUE(fs::exists(runs[1].dir + "/ab.tga"));
+}
+
+// Each format 3.7 writes, typed into the format box: POV-Ray adds its own extension where the
+// panel adds none, and the image it writes is the one the picture after a run looks for.
+TEST_F(Povray37Live, EveryFormatTypedWritesTheImageThePanelLooksFor) {
+  const struct {
+    const char* typed;
+    const char* work_file;
+    const char* image;
+  } cases[] = {
+      {"n", "scene.pov", "scene.png"},    {"p", "scene.pov", "scene.ppm"},  {"c", "scene.pov", "scene.tga"},
+      {"t Targa", "scene.pov", "scene.tga"}, {"b", "scene.pov", "scene.bmp"}, {"j", "scene.pov", "scene.jpg"},
+      {"e", "scene.pov", "scene.exr"},    {"h", "scene.pov", "scene.hdr"},  {"N", "SCENE.POV", "SCENE.png"},
+  };
+  std::vector<PovrayRun> runs;
+  std::vector<std::string> looked_for;
+  for (const auto& c : cases) {
+    TraceInputs in;
+    in.file_text = c.work_file;
+    in.display = in.palette = "0";
+    in.resolution = "w8xh6";
+    in.format = c.typed;
+    in.quality = "9";
+    in.antialias = "0.0";
+    const std::string work_file = c.work_file;
+    const TracePlan plan = plan_trace(in, std::span(&work_file, 1));
+    ASSERT_EQ(plan.commands.size(), 1u);
+    const Words& words = plan.commands[0].words;
+    looked_for.push_back(image_file_of(words));
+    runs.push_back({rewritten(Words(words.begin() + 1, words.end())), scene_dir(c.work_file)});
+  }
+  run_povray(runs, temp_.path());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].typed);
+    EXPECT_EQ(runs[i].status, 0) << runs[i].output;
+    EXPECT_EQ(looked_for[i], cases[i].image);
+    Words images;
+    for (const auto& entry : fs::directory_iterator(runs[i].dir)) {
+      const std::string name = entry.path().filename();
+      if (name != cases[i].work_file && !name.starts_with("povray-")) images.push_back(name);
+    }
+    EXPECT_EQ(images, Words{cases[i].image});
+  }
 }
 
 // Names 3.7 cannot open however they are spelled are reported, not respelled.
