@@ -320,6 +320,30 @@ Tree expected_after(const Tree& before, const Case& c) {
   return expected;
 }
 
+// The editor's rescue file, beside the file or in the state directory `state`, taken out of
+// `after`: the text of a failed editor save is kept there (the driver waits past the quiet
+// time at the end), and a save that worked leaves none.
+std::string rescue_differences(const Case& c, const std::string& state, const Tree& before, Tree& after) {
+  if (c.writer.name != "EditorSave") return "";
+  std::vector<std::string> kept;
+  const std::string beside = "." + c.writer.file + ".quillard.rescue";
+  if (const auto it = after.find(beside); it != after.end()) {
+    if (it->second.kind == 'f' && it->second.mode == 0600) kept.push_back(it->second.content);
+    after.erase(it);
+  }
+  for (const auto& [name, entry] : test::snapshot(state))
+    if (entry.kind == 'f') kept.push_back(entry.content);
+  if (c.fault.error == 0) return kept.empty() ? "" : "a rescue file after a save that worked\n";
+  // A file size limit below the text holds the rescue file back as it does the save.
+  if (kept.empty() && c.fault.size_limit != RLIM_INFINITY) return "";
+  if (kept.size() != 1) return std::to_string(kept.size()) + " rescue files of the typed text\n";
+  // The N typed before the text loaded, or before nothing where the file could not be read.
+  const auto old = before.find(c.writer.file);
+  const bool typed = kept[0] == c.writer.new_bytes || kept[0] == c.writer.fresh_bytes ||
+                     (old != before.end() && old->second.kind == 'f' && kept[0] == "N" + old->second.content);
+  return typed ? "" : "the rescue file holds " + kept[0].substr(0, 80) + "\n";
+}
+
 // What the save left: the differences from what was expected on disk, then each box seen.
 struct Outcome {
   std::string skipped;
@@ -338,6 +362,11 @@ Outcome run_case(const Case& c, const std::string& work) {
     }
     if (c.fault.plants && geteuid() != 0) return "skip\nonly root can give a link to another user";
     umask(022);
+    // Rescue files that the file's directory takes none of go here, not to the user's own.
+    const std::string state = work + ".state";
+    mkdir(state.c_str(), 0777);
+    chmod(state.c_str(), 0777);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
     c.fault.prepare(work, c.writer);
     const Tree before = test::snapshot(work);
     if (c.fault.unprivileged && !test::drop_privileges()) return "skip\nstill privileged";
@@ -355,11 +384,14 @@ Outcome run_case(const Case& c, const std::string& work) {
     c.writer.open(program, work);
     if (c.fault.rename_to) driver.then_do([&] { vt.click(16, 5).type(*c.fault.rename_to).key(term::Key::Enter); });
     driver.then_do([&] { c.writer.save(vt); });
+    driver.then_do([&] { vt.pause(kRescueQuietMs).ctrl('l'); });
     program.run();
 
     // The differences, then each box: a unit separator, its title, and each of its rows after
     // a record separator.
-    std::string out = "ran\n" + test::differences(expected_after(before, c), test::snapshot(work));
+    Tree after = test::snapshot(work);
+    std::string out = "ran\n" + rescue_differences(c, state, before, after);
+    out += test::differences(expected_after(before, c), after);
     for (const auto& box : driver.boxes()) {
       out += "\x1f" + box.title;
       for (const auto& row : box.rows) out += "\x1e" + row;

@@ -74,6 +74,12 @@ std::string current_directory() {
   }
 }
 
+std::string absolute_directory(const std::string& directory) {
+  const std::string here = current_directory();
+  if (directory.empty() || directory.front() == '/' || here.empty()) return directory;
+  return directory == "." ? here : join_path(here, directory);
+}
+
 ListResult list_subdirectories(const std::string& path) { return list_all(path, DirectoryReader::Kind::Directories); }
 
 ListResult list_ordinary_files(const std::string& path) { return list_all(path, DirectoryReader::Kind::RegularFiles); }

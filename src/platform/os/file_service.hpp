@@ -31,6 +31,10 @@ std::string_view file_name_of(std::string_view path);
 // The current directory; empty when the system cannot tell (it was removed).
 std::string current_directory();
 
+// A relative directory made absolute, so that a path given in a message stands anywhere;
+// kept as it is when the current directory is gone.
+std::string absolute_directory(const std::string& directory);
+
 // The status of an operation refused because `path` is a FIFO, device or socket.
 Status not_a_regular_file(std::string_view path);
 

@@ -49,11 +49,16 @@ std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace
 
-std::string own_name(std::string_view name, std::string_view suffix, std::size_t reserve) {
-  const std::size_t room = kMaxNameBytes - 1 - suffix.size() - reserve;
-  if (name.size() <= room) return std::string(".").append(name).append(suffix);
+std::string fitted_name(std::string_view prefix, std::string_view name, std::string_view suffix, std::size_t reserve) {
+  const std::size_t room = kMaxNameBytes - prefix.size() - suffix.size() - reserve;
+  std::string fitted(prefix);
+  if (name.size() <= room) return fitted.append(name).append(suffix);
   const std::string digest = "~" + name_digest(name);
-  return std::string(".").append(name.substr(0, room - digest.size())).append(digest).append(suffix);
+  return fitted.append(name.substr(0, room - digest.size())).append(digest).append(suffix);
+}
+
+std::string own_name(std::string_view name, std::string_view suffix, std::size_t reserve) {
+  return fitted_name(".", name, suffix, reserve);
 }
 
 void remove_if_unheld(int directory, const char* name) {

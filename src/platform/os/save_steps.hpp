@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/os/safe_write.hpp"
 #include "platform/os/unique_fd.hpp"
@@ -16,9 +17,12 @@ namespace qd::os {
 
 inline constexpr std::size_t kMaxNameBytes = 255;
 
-// ".NAME" + `suffix`, a name of Quillard's own beside the file NAME, with room left for
-// `reserve` more bytes. A NAME too long for that is cut and followed by "~" and a digest of
-// the whole name, so that the name still tells which file it belongs to.
+// `prefix` + NAME + `suffix`, with room left for `reserve` more bytes in a name. A NAME too
+// long for that is cut and followed by "~" and a digest of the whole name, so that the name
+// still tells which file it belongs to.
+std::string fitted_name(std::string_view prefix, std::string_view name, std::string_view suffix,
+                        std::size_t reserve = 0);
+// ".NAME" + `suffix`: a hidden name of Quillard's own beside the file NAME (see fitted_name).
 std::string own_name(std::string_view name, std::string_view suffix, std::size_t reserve = 0);
 
 // Removes `name` in `directory` when it is a regular file of the user's with one link that
@@ -55,6 +59,8 @@ class NewFile {
   // Writes `bytes`, flushes and closes the file, then renames it over `name`; `after` is its
   // status then. Returns 0 or the errno; on failure the file is gone again.
   int put_in_place(std::string_view bytes, std::string_view name, const FileOps& ops, struct stat& after);
+  // After put_in_place: a descriptor of the file that holds its lock, for the caller to keep.
+  UniqueFd take_lock() { return std::move(lock_); }
 
  private:
   int give_leftover_name(std::string_view name, const FileOps& ops);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/terminal/cell.hpp"
@@ -23,6 +24,11 @@ class Terminal {
   // Whether more input already waits, so that next_event() would give an event at once
   // (the rest of a burst of keys, a paste or a flood of mouse reports).
   virtual bool input_waiting() = 0;
+  // The clock of TimedEvent::time_ms, in milliseconds.
+  virtual std::uint64_t now_ms() { return 0; }
+  // Waits until next_event() would give an event at once or the clock reaches `deadline_ms`,
+  // whichever comes first; true for an event. A terminal without a clock has an event always.
+  virtual bool wait_until(std::uint64_t /*deadline_ms*/) { return true; }
 
   // Gives the terminal back in its normal mode so a child program can use it ...
   virtual void suspend() = 0;

@@ -8,6 +8,11 @@ namespace qd::term {
 
 VirtualTerminal::VirtualTerminal(int width, int height) : screen_(width, height) {}
 
+VirtualTerminal& VirtualTerminal::pause(std::uint64_t ms) {
+  clock_ms_ += ms;
+  return *this;
+}
+
 VirtualTerminal& VirtualTerminal::push(Event e, std::uint64_t after_ms) {
   clock_ms_ += after_ms;
   script_.emplace_back(TimedEvent{e, clock_ms_});
@@ -95,11 +100,23 @@ std::optional<TimedEvent> VirtualTerminal::next_event() {
     script_.pop_front();
     if (auto* e = std::get_if<TimedEvent>(&step)) {
       delivered_ms_ = e->time_ms;
+      now_ms_ = std::max(now_ms_, e->time_ms);
       return *e;
     }
     std::get<std::function<void()>>(step)();
   }
   return std::nullopt;
+}
+
+bool VirtualTerminal::wait_until(std::uint64_t deadline_ms) {
+  for (const Step& step : script_) {
+    const auto* e = std::get_if<TimedEvent>(&step);
+    if (e == nullptr) continue;
+    if (e->time_ms <= deadline_ms) return true;
+    now_ms_ = std::max(now_ms_, deadline_ms);
+    return false;
+  }
+  return true;
 }
 
 bool VirtualTerminal::input_waiting() {

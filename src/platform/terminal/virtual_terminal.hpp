@@ -33,7 +33,10 @@ class VirtualTerminal final : public Terminal {
   // keys): every one after the first is waiting while the one before is handled.
   VirtualTerminal& burst(Key k, int times);
   VirtualTerminal& push(Event e, std::uint64_t after_ms = 1000);
-  // Runs `check` when the script reaches this point (for looking at a screen mid-way).
+  // `ms` pass with no event: the next one comes that much later than it would.
+  VirtualTerminal& pause(std::uint64_t ms);
+  // Runs `check` when the script reaches this point (for looking at a screen mid-way): when
+  // the next event is asked for, so after the waits that come before that event.
   VirtualTerminal& then(std::function<void()> check);
   std::size_t pending() const { return script_.size(); }
 
@@ -53,6 +56,11 @@ class VirtualTerminal final : public Terminal {
   void present(const Grid& grid, std::optional<Point> cursor) override;
   std::optional<TimedEvent> next_event() override;
   bool input_waiting() override;
+  // The time of the event given last, moved on by the waits since. A wait runs out when the
+  // next scripted event comes after its deadline; once the script is over, an event (the
+  // end) is always ready.
+  std::uint64_t now_ms() override { return now_ms_; }
+  bool wait_until(std::uint64_t deadline_ms) override;
   void suspend() override;
   void resume() override;
   void repaint() override { ++repaints_; }
@@ -63,6 +71,7 @@ class VirtualTerminal final : public Terminal {
   std::deque<Step> script_;
   std::uint64_t clock_ms_ = 0;
   std::uint64_t delivered_ms_ = 0;  // the time of the event given last
+  std::uint64_t now_ms_ = 0;
   Grid screen_;
   std::optional<Point> cursor_;
   int frames_ = 0;

@@ -58,6 +58,7 @@ int Application::run() {
     flush_unloads();
     while (!loaded_.empty()) {
       redraw_unless_input_waits();
+      run_timers_until_an_event();
       auto e = terminal_->next_event();
       if (!e) return 0;
       dispatch(*e);
@@ -66,6 +67,19 @@ int Application::run() {
     return 0;
   } catch (const QuitRequest& q) {
     return q.status;
+  }
+}
+
+void Application::run_timers_until_an_event() {
+  for (;;) {
+    Timer* next = nullptr;
+    for (Timer* timer : timers_)
+      if (timer->running_ && (next == nullptr || timer->at_ms_ < next->at_ms_)) next = timer;
+    if (next == nullptr) return;
+    // A timer that is due runs even while input waits, so a flood of keys cannot hold it off.
+    if (terminal_->now_ms() < next->at_ms_ && terminal_->wait_until(next->at_ms_)) return;
+    next->running_ = false;
+    next->work_();
   }
 }
 
@@ -78,6 +92,7 @@ void Application::run_modal(Form& box, const std::function<bool()>& done, const 
   } pop{modal_};
   while (!done()) {
     redraw_unless_input_waits();
+    run_timers_until_an_event();
     auto e = terminal_->next_event();
     if (!e) throw ScriptExhausted("the events ran out while this box was open: " + what);
     dispatch(*e);

@@ -9,6 +9,7 @@
 #include "platform/terminal/terminal.hpp"
 #include "platform/tui/clipboard.hpp"
 #include "platform/tui/form.hpp"
+#include "platform/tui/timer.hpp"
 
 namespace qd::tui {
 
@@ -78,6 +79,8 @@ class Application {
   void lend_terminal(const std::function<void()>& work);
 
   term::Terminal& terminal() { return *terminal_; }
+  // The terminal's clock, by which timers run.
+  std::uint64_t now_ms() { return terminal_->now_ms(); }
   term::Size screen_size() const { return {80, 25}; }
 
   // Toolkit-wide display settings.
@@ -100,8 +103,12 @@ class Application {
   void mark_clicks(term::MouseEvent& m, std::uint64_t time_ms);
   void compose_and_present(const Form* loading);
   void redraw_unless_input_waits();
+  // Runs the timers whose time has come, and waits for the next event while one is running.
+  void run_timers_until_an_event();
 
+  friend class Timer;
   term::Terminal* terminal_;
+  std::vector<Timer*> timers_;  // before the forms, which own timers, so it outlives them
   std::vector<std::unique_ptr<Form>> loaded_;
   std::vector<Form*> shown_;  // bottom to top; the last one is the active form
   std::vector<Form*> modal_;  // modal boxes, innermost last

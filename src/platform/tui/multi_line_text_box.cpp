@@ -46,6 +46,7 @@ void MultiLineTextBox::set_text(std::string_view text) {
   if (const std::string_view line_break = document_.first_line_break(); !line_break.empty()) line_end_ = line_break;
   caret_ = anchor_ = goal_column_ = 0;
   top_ = left_ = 0;
+  if (on_change) on_change();
 }
 
 void MultiLineTextBox::set_sel_start(std::size_t offset) {
@@ -149,6 +150,7 @@ bool MultiLineTextBox::replace_selection(std::string_view with) {
   if (document_.size() - (end - start) + bytes.size() > kMaxText) return false;
   document_.replace(start, end - start, bytes);
   move_caret(start + with.size(), false);
+  if (on_change && (end > start || !bytes.empty())) on_change();
   return true;
 }
 

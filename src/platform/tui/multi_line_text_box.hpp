@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class MultiLineTextBox final : public Control {
   MultiLineTextBox(std::string name, Rect rect, std::string_view text, Colour bg, Colour fg);
 
   std::string text() const { return document_.str(); }
+  // Raised after every change of the text, by the user or by set_text. It must stay cheap: it
+  // runs on every key.
+  std::function<void()> on_change;
   // Replaces the whole text (at most kMaxText bytes are kept); caret and view go to the start.
   // The line end for Enter becomes that of the text's first line break, if it has one. A text
   // cut at the limit loses the whole character that would cross it.

@@ -36,14 +36,6 @@ std::size_t line_end_after(std::string_view text, std::size_t start) {
   return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
 }
 
-// A relative directory made absolute, so that the path a message gives stands anywhere; kept
-// as it is when the current directory is gone.
-std::string absolute(const std::string& directory) {
-  const std::string here = os::current_directory();
-  if (directory.empty() || directory.front() == '/' || here.empty()) return directory;
-  return directory == "." ? here : os::join_path(here, directory);
-}
-
 std::string count_of(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -110,7 +102,9 @@ std::string save_bytes(std::string_view text, std::string_view line_end) {
 std::string renamed_caption(std::string_view answer) { return text::trim(answer); }
 
 Filexxx::Filexxx(tui::Application& app)
-    : tui::Form(app, "Filexxx", "Filexxx", {0, 2, 79, 23}, 7, 0), program_(quillard(app)) {
+    : tui::Form(app, "Filexxx", "Filexxx", {0, 2, 79, 23}, 7, 0),
+      program_(quillard(app)),
+      rescue_timer_(app, [this] { keep_rescue(); }) {
   // Name, left/top/width/height, caption or text, colours, then the place in the tab order.
   Text1 = &tabbed(add<MultiLineTextBox>("Text1", tui::Rect{0, 4, 77, 17}, "", 6, 0), 0);
   Command1 = &tabbed(add<CommandButton>("Command1", tui::Rect{26, 1, 5, 3}, "CUT", 7), 1);
@@ -128,18 +122,7 @@ Filexxx::Filexxx(tui::Application& app)
   Command5->on_click = [this] { Command5_Click(); };
   Command6->on_click = [this] { Command6_Click(); };
   Command7->on_click = [this] { Command7_Click(); };
-}
-
-void Filexxx::before_forced_quit(int) {
-  const std::string text = Text1->text();
-  if (text == saved_text_) return;
-  const std::string path = program_.image_file_path(caption);
-  const char* const home = std::getenv("HOME");
-  // Beside the file; else, when that directory takes no new file, the start directory, then HOME.
-  const std::vector<std::string> directories{absolute(os::parent_directory(path)), absolute(program_.settings_dir),
-                                             home ? home : ""};
-  const auto written = os::write_rescue_file(directories, os::file_name_of(path), save_bytes(text, Text1->line_end()));
-  if (written) program_.exit_notes.push_back("unsaved text written to " + *written);
+  Text1->on_change = [this] { note_change(); };
 }
 
 os::Status Filexxx::locate(const std::string& name, std::string& path) const {
@@ -178,10 +161,15 @@ void Filexxx::Filexxx_Load() {
   caption = program_.session.Cur_File;
   std::string path;
   std::string warning;
+  std::string bytes;
   if (const os::Status located = locate(caption, path); !located.ok()) {
     warning = "File not read!\r\n" + located.reason;
   } else {
+    rescue_of_ = os::join_path(os::absolute_directory(os::parent_directory(path)), os::file_name_of(path));
+    rescue_.emplace(rescue_of_);
+    tell_of_other_editor(path);
     const os::ReadResult file = os::read_file(path, kLoadReadLimit);
+    bytes = file.bytes;
     if (file.status.ok()) {
       const LoadedText loaded = load_text(file.bytes, file.truncated);
       Text1->set_line_end(loaded.line_end);
@@ -212,9 +200,8 @@ void Filexxx::Filexxx_Load() {
   // A killed save in place leaves the whole old text only in its backup, which the next save
   // removes: the user hears of it before that save.
   const std::optional<std::string> backup = path.empty() ? std::nullopt : os::backup_beside(path);
-  if (warning.empty() && !backup) return;
   // The warnings stand over the editor, so the user sees what was kept.
-  app().show(*this);
+  if (!warning.empty() || backup) app().show(*this);
   if (!warning.empty()) show_warning(app(), warning);
   if (backup) {
     Msg_Proc(app(),
@@ -223,6 +210,7 @@ void Filexxx::Filexxx_Load() {
                        "SAVE FILE removes it.",
              tui::kOkOnly, "WARNING");
   }
+  if (!rescue_of_.empty() && !unread_) offer_rescues(bytes);
 }
 
 void Filexxx::Command1_Click() {
@@ -261,6 +249,8 @@ void Filexxx::Command4_Click() {
     if (button != tui::kYes && button != tui::kNo) return;
     if (button == tui::kYes && !save()) return;
   }
+  // The text is saved or given up: nothing is left to rescue.
+  if (rescue_) rescue_->remove();
   program_.session.Work_File[0] = caption;
   app().unload(*this);
   app().show<Ray1>();
@@ -308,6 +298,7 @@ bool Filexxx::save() {
   if (in_part) partly_loaded_.reset();
   remember(path, stamp);
   saved_text_ = text;
+  drop_rescues(save_bytes(text, Text1->line_end()));
   return true;
 }
 

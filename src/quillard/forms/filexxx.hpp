@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "platform/os/file_identity.hpp"
+#include "platform/os/rescue_file.hpp"
 #include "platform/os/status.hpp"
 #include "platform/tui/command_button.hpp"
 #include "platform/tui/form.hpp"
 #include "platform/tui/multi_line_text_box.hpp"
+#include "platform/tui/timer.hpp"
 
 namespace qd {
 
@@ -60,6 +62,14 @@ std::string save_bytes(std::string_view text, std::string_view line_end);
 // Linux another case names another file).
 std::string renamed_caption(std::string_view answer);
 
+// How soon after typing pauses the changed text is kept in the rescue file, and after how
+// many changes it is kept while typing goes on.
+inline constexpr std::uint64_t kRescueQuietMs = 2000;
+inline constexpr int kRescueMostChanges = 300;
+
+// The question that offers a rescued text when a file is loaded.
+std::string recovery_question(const std::string& caption, const os::FoundRescue& found);
+
 // The text editor: one file of the image directory in a multi-line text box.
 class Filexxx final : public tui::Form {
  public:
@@ -78,8 +88,9 @@ class Filexxx final : public tui::Form {
 
   void Filexxx_Load();
   // For a program ended from outside (a quit signal, the terminal gone) with the text changed:
-  // writes what SAVE FILE would to a new NAME.save, never over the file or any other, and
-  // keeps its path for the line printed after the terminal is given back.
+  // writes what SAVE FILE would to a new NAME.save, never over the file or any other (else
+  // keeps it in the rescue file), and keeps a line that says where for standard error once
+  // the terminal is given back, or that it could be kept nowhere, and where it was tried.
   void before_forced_quit(int signal) override;
   void Command1_Click();  // CUT
   void Command2_Click();  // COPY
@@ -107,6 +118,18 @@ class Filexxx final : public tui::Form {
   // Sets a new text of Text1 (after CUT or PASTE) keeping the file's line end for Enter.
   void replace_text(const std::string& text);
 
+  // The rescue file (filexxx_rescue.cpp). A change of the text starts the timer that keeps
+  // it; the timer writes the text, or removes the rescue file when the text is as saved.
+  void note_change();
+  void keep_rescue();
+  // Before the file at `path` is read: says so when another Quillard edits it.
+  void tell_of_other_editor(const std::string& path);
+  // After it is read (`bytes`, what the file holds): offers each rescued text, newest first,
+  // until one is taken; those equal to the file go silently.
+  void offer_rescues(const std::string& bytes);
+  // After SAVE FILE wrote `bytes`: the rescue files of this visit are stale.
+  void drop_rescues(const std::string& bytes);
+
   Quillard& program_;
   // The file that was not loaded whole: replacing it, under any name, asks first.
   std::optional<os::FileId> partly_loaded_;
@@ -117,6 +140,13 @@ class Filexxx final : public tui::Form {
   std::vector<KnownFile> known_files_;
   // The text as last loaded or saved: "Return to Control" asks before it drops another.
   std::string saved_text_;
+  // The absolute path of the file loaded, which the rescue files are of.
+  std::string rescue_of_;
+  std::optional<os::RescueFile> rescue_;
+  tui::Timer rescue_timer_;
+  int changes_unkept_ = 0;
+  // Rescue files found at load and not taken: kept until the next SAVE FILE.
+  std::vector<std::string> found_rescues_;
 };
 
 }  // namespace qd

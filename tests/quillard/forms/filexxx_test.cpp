@@ -162,6 +162,8 @@ TEST_F(FilexxxTest, QuitSignalKeepsChangedTextInANewSaveFile) {
     Quillard app{vt, dir.path()};
     app.session.Img_Dir = files.path();
     app.session.Cur_File = "scene.pov";
+    // The NAME.save there is offered at load: No keeps it.
+    if (c.save_file_there) vt.key(Key::Tab).key(Key::Enter);
     app.show<Filexxx>();
     if (c.type) vt.type("x");
     vt.push(term::QuitEvent{SIGHUP});

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -47,7 +48,7 @@ constexpr std::size_t kLeastBacklogLimit = 16384;
 
 TtyTerminal* g_instance = nullptr;
 
-std::uint64_t now_ms() {
+std::uint64_t steady_now_ms() {
   using namespace std::chrono;
   return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -215,7 +216,7 @@ void TtyTerminal::show_size_notice() {
 
 std::optional<TimedEvent> TtyTerminal::next_event() {
   for (;;) {
-    if (quit_signal_) return TimedEvent{QuitEvent{*quit_signal_}, now_ms()};
+    if (quit_signal_) return TimedEvent{QuitEvent{*quit_signal_}, steady_now_ms()};
     // Input is wanted: a terminal given back in the background is taken now, which stops
     // the program until the shell brings it to the foreground.
     if (suspended_ && !lent_) take_back();
@@ -237,17 +238,30 @@ bool TtyTerminal::input_waiting() {
   return poll(&terminal, 1, 0) == 1 && (terminal.revents & POLLIN) != 0;
 }
 
-void TtyTerminal::queue(Event e) { events_.push_back(TimedEvent{e, now_ms()}); }
+std::uint64_t TtyTerminal::now_ms() { return steady_now_ms(); }
 
-void TtyTerminal::wait_for_input() {
+bool TtyTerminal::wait_until(std::uint64_t deadline_ms) {
+  for (;;) {
+    if (quit_signal_ || !events_.empty() || (suspended_ && !lent_)) return true;
+    const std::uint64_t now = steady_now_ms();
+    if (now >= deadline_ms) return false;
+    wait_for_input(static_cast<int>(std::min<std::uint64_t>(deadline_ms - now, INT32_MAX)));
+  }
+}
+
+void TtyTerminal::queue(Event e) { events_.push_back(TimedEvent{e, steady_now_ms()}); }
+
+void TtyTerminal::wait_for_input(int most_ms) {
   pollfd fds[3] = {{tty_fd(), POLLIN, 0}, {signals_->fd(), POLLIN, 0}, {output_->fd(), POLLOUT, 0}};
-  const int timeout = parser_.in_paste() ? kPasteTimeoutMs : parser_.has_partial() ? escape_wait_ms_ : -1;
+  const bool half_read = parser_.in_paste() || parser_.has_partial();
+  const int timeout = parser_.in_paste() ? kPasteTimeoutMs : parser_.has_partial() ? escape_wait_ms_ : most_ms;
   const int ready = poll(fds, output_->waiting() ? 3 : 2, timeout);
   if (ready < 0) {
     if (errno != EINTR) quit_signal_ = 0;
     return;
   }
   if (ready == 0) {
+    if (!half_read) return;  // the caller's time is up, not the key sequence's
     for (const Event& e : parser_.flush()) queue(e);
     return;
   }

@@ -48,6 +48,8 @@ class TtyTerminal final : public Terminal {
   std::optional<TimedEvent> next_event() override;
   // Events already decoded, or bytes already come from the terminal.
   bool input_waiting() override;
+  std::uint64_t now_ms() override;
+  bool wait_until(std::uint64_t deadline_ms) override;
   void suspend() override;
   // In the background, the terminal is taken back only when the next event is wanted.
   void resume() override;
@@ -76,7 +78,9 @@ class TtyTerminal final : public Terminal {
   void limit_backlog();  // to a few frames of the present size
   void drain_before_hand_over();
 
-  void wait_for_input();
+  // Waits for input, a signal or room for output, at most `most_ms` (-1: no limit) unless a
+  // key sequence is half read, whose own wait then holds.
+  void wait_for_input(int most_ms = -1);
   void read_input();
   // What the terminal holds when it is handed over was typed or clicked at the panel: it is
   // read here, so that neither a child nor the shell gets it. Mouse reports (the rest of the
