@@ -29,7 +29,7 @@ constexpr const char* kUsage = "Usage: quillard [-h | --help | -V | --version]\n
 
 constexpr const char* kHelp =
     "Quillard is a full-screen control panel for the POV-Ray ray tracer, for a terminal of at\n"
-    "least 80 x 25. It takes no arguments for its work: start it in the directory that holds\n"
+    "least 80 x 24. It takes no arguments for its work: start it in the directory that holds\n"
     "its settings files QUILLARD.CFG and POVRAY.DEF (or is to hold them).\n"
     "\n"
     "  -h, --help     show this help and exit\n"

@@ -21,7 +21,7 @@ class CommandLine(unittest.TestCase):
         shown = run("--help")
         self.assertEqual((shown.returncode, shown.stderr), (0, ""))
         self.assertTrue(shown.stdout.startswith(USAGE + "\n"), shown.stdout)
-        for mentioned in ("POV-Ray", "80 x 25", "QUILLARD.CFG", "POVRAY.DEF", "-V, --version", "man quillard",
+        for mentioned in ("POV-Ray", "80 x 24", "QUILLARD.CFG", "POVRAY.DEF", "-V, --version", "man quillard",
                           "man -l man/quillard.1"):
             self.assertIn(mentioned, shown.stdout)
         self.assertEqual(run("-h").stdout, shown.stdout)

@@ -1,12 +1,13 @@
-"""Resizing the terminal: larger keeps 80 x 25 at the top left, smaller shows a centred
-notice that takes no input, back to 80 x 25 redraws exactly what was there."""
+"""Resizing the terminal: larger keeps 80 x 25 at the top left, 80 x 24 shows it without the
+row the form leaves out, smaller shows a centred notice that takes no input, back to 80 x 25
+redraws exactly what was there."""
 import unittest
 
 from quillard_screen import Ray1, exit_program, start, wait_for_panel, work_dir
 
 
 def notice(cols, rows):
-    return "Quillard needs a terminal of at least 80 x 25 - now %dx%d" % (cols, rows)
+    return "Quillard needs a terminal of at least 80 x 24 - now %dx%d" % (cols, rows)
 
 
 class Resize(unittest.TestCase):
@@ -27,14 +28,20 @@ class Resize(unittest.TestCase):
         self.wait_for_screen(pane, panel + "\n" * 5, "the panel at the top left of 100x30")
         pane.resize(70, 20)
         self.assert_notice(pane, 70, 20)
-        pane.resize(80, 24)  # one row short is still too small
-        self.assert_notice(pane, 80, 24)
+        pane.resize(80, 23)  # two rows short is too small
+        self.assert_notice(pane, 80, 23)
+        pane.resize(80, 24)  # one row short leaves out the panel's blank row under its title
+        rows = panel.split("\n")
+        self.wait_for_screen(pane, "\n".join(rows[:1] + rows[2:]), "the panel in 80x24")
         pane.resize(80, 25)
         self.wait_for_screen(pane, panel, "the panel redrawn exactly")
 
         # The same with a message box open: it comes back as it was, and still answers.
         pane.click(*Ray1.HELP)
         with_box = pane.wait_for("Quillard Help")
+        pane.resize(80, 24)
+        rows = with_box.split("\n")
+        self.wait_for_screen(pane, "\n".join(rows[:1] + rows[2:]), "the help box in 80x24")
         pane.resize(60, 15)
         self.assert_notice(pane, 60, 15)
         pane.resize(80, 25)

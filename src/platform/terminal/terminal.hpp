@@ -17,6 +17,9 @@ class Terminal {
   // Shows the grid (drawn at the top left); only cells that differ from the last
   // frame need to go out. `cursor` is where the caret stands, if any.
   virtual void present(const Grid& grid, std::optional<Point> cursor) = 0;
+  // The row of the grids presented from now on that carries nothing: on a terminal one row
+  // shorter than the grid it is left out (RowFold). At first the grid's last row.
+  void set_spare_row(int row) { spare_row_ = row; }
 
   // Waits for the next event. No value means no event will ever come again
   // (the virtual terminal's script has run out).
@@ -56,6 +59,13 @@ class Terminal {
   // Whether the terminal has gone (hung up, the window closed); next_event() then gives a
   // QuitEvent.
   virtual bool hung_up() { return false; }
+
+ protected:
+  // The spare row of a grid of `rows` rows.
+  int spare_row(int rows) const { return spare_row_ ? *spare_row_ : rows - 1; }
+
+ private:
+  std::optional<int> spare_row_;
 };
 
 }  // namespace qd::term

@@ -6,7 +6,7 @@
 
 namespace qd::term {
 
-VirtualTerminal::VirtualTerminal(int width, int height) : screen_(width, height) {}
+VirtualTerminal::VirtualTerminal(int width, int height) : screen_(width, height), rows_(height) {}
 
 VirtualTerminal& VirtualTerminal::pause(std::uint64_t ms) {
   clock_ms_ += ms;
@@ -89,8 +89,10 @@ std::string VirtualTerminal::text() const {
 }
 
 void VirtualTerminal::present(const Grid& grid, std::optional<Point> cursor) {
-  screen_ = grid;
-  cursor_ = cursor;
+  fold_.reset();
+  if (RowFold::applies(grid.height(), rows_)) fold_.emplace(spare_row(grid.height()));
+  screen_ = fold_ ? fold_->fold(grid) : grid;
+  cursor_ = fold_ ? fold_->cursor(cursor) : cursor;
   ++frames_;
 }
 
@@ -101,6 +103,8 @@ std::optional<TimedEvent> VirtualTerminal::next_event() {
     if (auto* e = std::get_if<TimedEvent>(&step)) {
       delivered_ms_ = e->time_ms;
       now_ms_ = std::max(now_ms_, e->time_ms);
+      if (const auto* resized = std::get_if<ResizeEvent>(&e->event)) rows_ = resized->height;
+      if (fold_) fold_->to_grid(e->event);
       return *e;
     }
     std::get<std::function<void()>>(step)();

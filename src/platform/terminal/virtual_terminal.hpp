@@ -6,12 +6,15 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/terminal/row_fold.hpp"
 #include "platform/terminal/terminal.hpp"
 
 namespace qd::term {
 
 // A terminal in memory: a grid that records what was presented, and a scripted queue of
-// events. Tests and benchmarks drive the toolkit through it.
+// events. Tests and benchmarks drive the toolkit through it. Its size is the one given, then
+// the last resize delivered; one row shorter than the grids presented, it shows them as a
+// real terminal does, without their spare row (RowFold), and clicks are scripted in its rows.
 class VirtualTerminal final : public Terminal {
  public:
   explicit VirtualTerminal(int width = 80, int height = 25);
@@ -40,7 +43,7 @@ class VirtualTerminal final : public Terminal {
   VirtualTerminal& then(std::function<void()> check);
   std::size_t pending() const { return script_.size(); }
 
-  // What was presented last.
+  // What was presented last, as the terminal shows it.
   const Grid& screen() const { return screen_; }
   std::optional<Point> cursor() const { return cursor_; }
   // The bytes of one row: a cell's byte, or the UTF-8 bytes of the character it shows.
@@ -80,6 +83,8 @@ class VirtualTerminal final : public Terminal {
   int repaints_ = 0;
   int beeps_ = 0;
   bool suspended_ = false;
+  int rows_;  // the terminal's own height
+  std::optional<RowFold> fold_;  // while the grids shown are folded
 };
 
 }  // namespace qd::term

@@ -179,7 +179,18 @@ void Application::compose_and_present(const Form* loading) {
     Canvas screen(frame_, cursor);
     loading->draw(screen, true);
   }
+  terminal_->set_spare_row(spare_row(loading));
   terminal_->present(frame_, cursor);
+}
+
+int Application::spare_row(const Form* loading) const {
+  std::vector<const Form*> stack(shown_.begin(), shown_.end());
+  stack.insert(stack.end(), modal_.begin(), modal_.end());
+  if (loading != nullptr) stack.push_back(loading);
+  int row = stack.empty() ? frame_.height() - 1 : stack.front()->spare_row;
+  for (std::size_t i = 1; i < stack.size(); ++i)
+    if (stack[i]->covers_row(row)) row = stack[i]->spare_row;
+  return row;
 }
 
 void Application::lend_terminal(const std::function<void()>& work) {

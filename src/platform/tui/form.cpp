@@ -97,6 +97,14 @@ void Form::draw(Canvas& screen, bool active) const {
   }
 }
 
+bool Form::covers_row(int y) const {
+  if (y >= rect.y && y < rect.y + rect.height) return true;
+  if (!focused_ || !focused_->visible) return false;
+  const auto area = focused_->popup();
+  const int top = rect.y + 1 + focused_->origin_in_form().y + (area ? area->y : 0);
+  return area && y >= top && y < top + area->height;
+}
+
 Control* Form::control_at(Point inner_point) const {
   // Later controls are drawn over earlier ones; a frame gives way to the controls it holds.
   Control* hit = nullptr;

@@ -58,6 +58,12 @@ class Form {
   Colour fg;
   Border border;
   Rect inner() const { return {rect.x + 1, rect.y + 1, rect.width - 2, rect.height - 2}; }
+  // The screen row this form leaves out where the terminal has 24 rows: one that carries
+  // nothing, a blank row or the bottom line of the outer frame (the last row by default).
+  // It counts where the form is the lowest one shown, or covers the row of those below.
+  int spare_row = 24;
+  // Whether the form, or a list dropped open from it, draws on screen row `y`.
+  bool covers_row(int y) const;
 
   Control* focused() const { return focused_; }
   void focus(Control& c);

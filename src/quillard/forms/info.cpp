@@ -12,6 +12,7 @@ using tui::tabbed;
 
 Info::Info(tui::Application& app)
     : tui::Form(app, "Info", "About Quillard 1.1", {15, 3, 63, 15}, 3, 0, tui::Border::Fixed) {
+  // Shown over the panel, clear of the row the panel leaves out on 24 rows, which stays.
   Command1 = &tabbed(add<tui::CommandButton>("Command1", tui::Rect{24, 10, 12, 3}, "OK", 3), 0);
   tabbed(add<Label>("Label1", tui::Rect{0, 1, 61, 1}, "Designed with a character-mode forms toolkit", 7, 0,
                     Align::Centre), 1);

@@ -196,18 +196,23 @@ void TtyTerminal::present(const Grid& grid, std::optional<Point> cursor) {
 void TtyTerminal::draw() {
   if (redraw_when_drained_ && output_->waiting()) return;  // drawn whole once it has drained
   redraw_when_drained_ = false;
-  if (width_ < wanted_.width() || height_ < wanted_.height()) {
+  // One row short, the grid shows without its spare row.
+  const bool folded = RowFold::applies(wanted_.height(), height_);
+  if (width_ < wanted_.width() || (height_ < wanted_.height() && !folded)) {
     show_size_notice();
     return;
   }
   showing_notice_ = false;
-  writer_->update(wanted_, cursor_, width_, height_, out_);
+  fold_.reset();
+  if (folded) fold_.emplace(spare_row(wanted_.height()));
+  if (fold_) writer_->update(fold_->fold(wanted_), fold_->cursor(cursor_), width_, height_, out_);
+  else writer_->update(wanted_, cursor_, width_, height_, out_);
   send_frame();
 }
 
 void TtyTerminal::show_size_notice() {
   const std::string notice = "Quillard needs a terminal of at least " + std::to_string(wanted_.width()) + " x " +
-                             std::to_string(wanted_.height()) + " - now " + std::to_string(width_) + "x" +
+                             std::to_string(wanted_.height() - 1) + " - now " + std::to_string(width_) + "x" +
                              std::to_string(height_);
   writer_->notice(notice, width_, height_, out_);
   send_frame();
@@ -226,6 +231,7 @@ std::optional<TimedEvent> TtyTerminal::next_event() {
       // While the notice hides the panel, no key, click or paste may reach the forms.
       const bool input = !std::holds_alternative<ResizeEvent>(e.event) && !std::holds_alternative<QuitEvent>(e.event);
       if (input && showing_notice_) continue;
+      if (fold_) fold_->to_grid(e.event);
       return e;
     }
     wait_for_input();

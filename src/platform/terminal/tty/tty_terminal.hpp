@@ -11,6 +11,7 @@
 
 #include "platform/terminal/tty/crash_restore.hpp"
 #include "platform/terminal/input_parser.hpp"
+#include "platform/terminal/row_fold.hpp"
 #include "platform/terminal/tty/output_path.hpp"
 #include "platform/terminal/tty/screen_writer.hpp"
 #include "platform/terminal/tty/signal_pipe.hpp"
@@ -25,8 +26,9 @@ namespace qd::term {
 // QuitEvent; Ctrl+Z and SIGTSTP stop the program with the terminal given back; whenever it
 // is continued (after SIGSTOP too) it takes the terminal back and redraws, and in the
 // background it waits, stopped by SIGTTOU, until the shell brings it to the foreground. The
-// terminal is taken back from a child with every mode it may have left reset. While the
-// terminal is too small for the grid, a notice shows and no input reaches the caller. The
+// terminal is taken back from a child with every mode it may have left reset. One row shorter
+// than the grid, the terminal shows it without its spare row (RowFold); smaller still, a
+// notice shows and no input reaches the caller. The
 // terminal is given back on destruction, at exit() and on every fatal signal. One at a time
 // per process.
 class TtyTerminal final : public Terminal {
@@ -114,6 +116,7 @@ class TtyTerminal final : public Terminal {
   Grid wanted_;  // the last grid presented
   std::optional<Point> cursor_;
   bool showing_notice_ = false;
+  std::optional<RowFold> fold_;  // while the terminal is one row shorter than the grid
   bool suspended_ = false;  // the terminal is given back: the shell's modes, no program screen
   bool lent_ = false;       // ... and a child program has it
 
