@@ -39,11 +39,12 @@ std::string encoded_path(std::string_view path) {
 }
 
 // Makes `path` and the directories above it that are missing, each for the user alone.
-void make_private_directories(const std::string& path) {
-  if (path.empty() || path == "/" || ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return;
-  if (errno != ENOENT) return;
-  make_private_directories(parent_directory(path));
-  ::mkdir(path.c_str(), 0700);
+// Returns 0 or the errno of the mkdir that failed.
+int make_private_directories(const std::string& path) {
+  if (path.empty() || path == "/" || ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
+  if (errno != ENOENT) return errno;
+  if (const int error = make_private_directories(parent_directory(path))) return error;
+  return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
 }
 
 // renameat that never replaces: renameat2's RENAME_NOREPLACE, else (a file system without it)
@@ -122,12 +123,12 @@ Status RescueFile::keep(std::string_view bytes) {
   for (const std::string& candidate : rescue_paths(path_)) {
     const std::string directory = parent_directory(candidate);
     if (directory == refusing) continue;
-    if (directory == rescue_state_directory()) make_private_directories(directory);
+    const int made = directory == rescue_state_directory() ? make_private_directories(directory) : 0;
     UniqueFd held_directory(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const std::string name(file_name_of(candidate));
     struct stat there {};
     if (held_directory.ok() && fstatat(held_directory.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) continue;
-    int error = held_directory.ok() ? 0 : errno;
+    int error = held_directory.ok() ? 0 : made != 0 ? made : errno;
     NewFile file(held_directory.get());
     if (error == 0) {
       remove_leftovers(held_directory.get(), name);
