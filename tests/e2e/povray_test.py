@@ -95,6 +95,10 @@ class TraceWithPovray(unittest.TestCase):
         # POV-Ray adds its own extension to the output name the panel gives without one.
         shot = pane.wait_for("Press a key to return to the panel.", timeout=120)
         self.assertIn("tiny.pov  1920 x 1080  rendered in", shot)
+        rows = shot.split("\n")
+        heading = next(i for i, row in enumerate(rows) if "tiny.pov  1920 x 1080" in row)
+        prompt = next(i for i, row in enumerate(rows) if "Press a key" in row)
+        self.assertGreater(sum(1 for row in rows[heading + 1:prompt] if row.strip()), 5, "no picture between")
         pane.keys("Enter")
         self.wait_for_return(pane, panel)
         with open(os.path.join(self.work, "tiny.png"), "rb") as f:
