@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -92,6 +93,13 @@ int main(int argc, char** argv) {
   opened.terminal.reset();  // the terminal is given back before anything is printed on it
   std::string lines;
   for (const std::string& note : notes) lines += "quillard: " + note + "\n";
+  // From the background too (the job ended by `kill %1`): SIGTTOU blocked, a terminal set to
+  // `tostop` takes the lines instead of stopping the program on its way out.
+  sigset_t ttou, saved;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &saved);
   qd::os::write_within(STDERR_FILENO, lines, kNotesWaitMs);
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
   return status;
 }

@@ -7,7 +7,7 @@ import signal
 import subprocess
 import unittest
 
-from quillard_screen import Ray1, exit_program, read, start, wait_for_panel, work_dir
+from quillard_screen import Filexxx, Ray1, edit_first_file, exit_program, read, start, wait_for_panel, work_dir
 from tmux_driver import NORMAL_MODES, QUOTED_BINARY, ShellPane
 
 
@@ -51,6 +51,55 @@ class Suspend(unittest.TestCase):
         self.assertEqual(self.shell_record(work, "status"), b"0\n")
         self.assertEqual(self.shell_record(work, "after"), self.shell_record(work, "before"))
         self.assertEqual(pane.modes(), NORMAL_MODES)
+
+    def test_stopped_in_the_editor_kill_from_the_shell_ends_the_job_and_keeps_the_text(self):
+        # bash's `kill %1` sends SIGTERM, then SIGCONT (for SIGHUP, SIGCONT is sent apart, as
+        # the kernel does when a stopped job's terminal hangs up): the program, continued in the
+        # background, ends from there without touching the terminal.
+        for kill in ("kill %1", "kill -HUP %1; kill -CONT %1"):
+            with self.subTest(kill=kill):
+                records, scenes = work_dir(self), work_dir(self, {"scene.pov": b"sphere { 0, 1 }\r\n"})
+                record = lambda name: shlex.quote(os.path.join(records, name))
+                pane = self.pane = ShellPane(cwd=scenes)
+                self.addCleanup(pane.close)
+                pane.run("set -b; stty -g > %s" % record("before"))  # -b: a job's end is told at once
+                pane.run(QUOTED_BINARY)
+                wait_for_panel(pane)
+                edit_first_file(pane, "scene.pov")
+                pane.type("box ")
+                pane.wait_until(lambda: "box sphere" in pane.rows()[Filexxx.TEXT_FIRST_ROW], "the typed text")
+                pane.keys("C-z")
+                pane.wait_for("Stopped")
+                pane.run("clear; " + kill)
+                number = signal.SIGHUP if "HUP" in kill else signal.SIGTERM
+                pane.wait_for("Exit %d" % (128 + number))
+                pane.run("stty -g > %s" % record("after"))
+                self.assertEqual(read(os.path.join(scenes, "scene.pov.save")), b"box sphere { 0, 1 }\r\n")
+                self.assertEqual(self.shell_record(records, "after"), self.shell_record(records, "before"))
+                self.assertEqual(pane.modes(), NORMAL_MODES)
+                pane.wait_for("unsaved text written to")
+                pane.close()
+
+    def test_stopped_from_outside_continued_in_the_background_then_killed_ends_there(self):
+        # Continued by `bg`, the program waits, stopped, for the foreground; `kill %1` ends it.
+        work = work_dir(self)
+        pane = self.pane = ShellPane(cwd=work)
+        self.addCleanup(pane.close)
+        pane.run("set -b; stty -g > before")  # -b: a job's end is told at once
+        pane.run("sh -c %s" % shlex.quote("echo $$ > pid; exec " + QUOTED_BINARY))
+        wait_for_panel(pane)
+        with open(os.path.join(work, "pid")) as f:
+            pid = int(f.read())
+        stopped = lambda: read("/proc/%d/stat" % pid).rsplit(b")", 1)[1].split()[0] == b"T"
+        os.kill(pid, signal.SIGSTOP)
+        pane.wait_until(stopped, "stopped by SIGSTOP")
+        pane.run("clear; bg")
+        pane.wait_for("&")  # bash has continued it by now
+        pane.wait_until(stopped, "stopped again in the background")
+        pane.run("kill %1")
+        pane.wait_for("Exit %d" % (128 + signal.SIGTERM))
+        pane.run("stty -g > after")
+        self.assertEqual(self.shell_record(work, "after"), self.shell_record(work, "before"))
 
     def test_sigstop_then_cooked_modes_then_sigcont_takes_the_terminal_back(self):
         pane = start(self, work_dir(self))

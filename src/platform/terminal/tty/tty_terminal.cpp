@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/process.hpp"
 #include "platform/terminal/tty/escape_delay.hpp"
 #include "platform/terminal/tty/terminal_size.hpp"
 #include "platform/terminal/tty/terminfo.hpp"
@@ -79,7 +80,7 @@ bool TtyTerminal::start(const char* term, std::string& error) {
   // kernel has already translated what was written. While the terminal is given back, it has
   // its original modes already, and setting them from the background would stop the program.
   undo_.emplace_back([this, fd] {
-    if (!suspended_) tcsetattr(fd, TCSANOW, &original_);
+    if (!suspended_ && in_foreground()) tcsetattr(fd, TCSANOW, &original_);
   });
   output_ = OutputPath::open(STDOUT_FILENO, error);
   if (!output_) return false;
@@ -110,8 +111,9 @@ bool TtyTerminal::start(const char* term, std::string& error) {
   writer_->enter(out_);
   out_ += kInputModesOn;
   send_modes();
+  // From the background nothing is sent: the terminal is the shell's, which sets its own modes.
   undo_.emplace_back([this] {
-    if (suspended_) return;
+    if (suspended_ || !in_foreground()) return;
     output_->drop_frames();
     out_ += kInputModesOff;
     writer_->leave(out_);
@@ -224,7 +226,10 @@ std::optional<TimedEvent> TtyTerminal::next_event() {
     if (quit_signal_) return TimedEvent{QuitEvent{*quit_signal_}, steady_now_ms()};
     // Input is wanted: a terminal given back in the background is taken now, which stops
     // the program until the shell brings it to the foreground.
-    if (suspended_ && !lent_) take_back();
+    if (suspended_ && !lent_) {
+      take_back();
+      continue;  // a quit signal may have come meanwhile
+    }
     if (!events_.empty()) {
       TimedEvent e = events_.front();
       events_.pop_front();
@@ -330,7 +335,16 @@ void TtyTerminal::take_signals(const std::vector<int>& signals, bool continued_h
   // Continued after a stop the program did not see coming (SIGSTOP from outside): whatever
   // the shell did to the terminal meanwhile, every mode is set and every cell drawn again.
   // While a child has the terminal it is the child's; resume() takes it back.
-  if (continued && !suspended_) enter_screen();
+  // Continued in the background (`bg`), the terminal is the shell's: it is taken back once
+  // the shell brings the job to the foreground.
+  if (continued && !suspended_) {
+    if (in_foreground()) {
+      enter_screen();
+    } else {
+      suspended_ = true;
+      crash_restore_->on_screen(false);
+    }
+  }
   if (resized) {
     update_size();
     draw();
@@ -345,11 +359,8 @@ void TtyTerminal::stop_process() {
   leave_screen();
   if (quit_signal_) return;  // came while the terminal took the last bytes: no stop
   signals_->raise_default(SIGTSTP);  // returns when the shell continues the program
-  enter_screen();
-  // The SIGCONT that continued it has been answered by now.
-  std::vector<int> came = std::exchange(held_signals_, {});
-  for (int signal : signals_->take()) came.push_back(signal);
-  take_signals(came, true);
+  suspended_ = true;
+  take_back();
 }
 
 void TtyTerminal::suspend() {
@@ -363,10 +374,11 @@ void TtyTerminal::resume() {
   lent_ = false;
   // A job the shell has put in the background goes on without the terminal (a TRACE with
   // its next run) until it needs input.
-  if (suspended_ && tcgetpgrp(tty_fd()) == getpgrp()) take_back();
+  if (suspended_ && in_foreground()) take_back();
 }
 
 void TtyTerminal::take_back() {
+  if (!wait_for_foreground()) return;
   suspended_ = false;
   // What was typed while the child had the terminal and that it did not read was meant for
   // the child (a key for its own pause, or typed out of impatience): it is dropped, mouse
@@ -439,6 +451,28 @@ void TtyTerminal::enter_screen() {
   parser_.flush();
   update_size();
   draw();
+}
+
+bool TtyTerminal::in_foreground() const {
+  const pid_t foreground = tcgetpgrp(tty_fd());
+  return foreground <= 0 || foreground == getpgrp();
+}
+
+bool TtyTerminal::wait_for_foreground() {
+  const auto continues = [this] { return std::count(held_signals_.begin(), held_signals_.end(), SIGCONT); };
+  for (;;) {
+    if (take_quit_signal()) return false;
+    if (in_foreground()) return true;
+    const auto continued_before = continues();
+    // Stopped as a program that touches its terminal from the background is: the shell's
+    // `fg` continues it in the foreground, `bg` in the background (it stops again), and
+    // `kill %1` with a quit signal, which ends it from where it is.
+    os::stop_self(SIGTTOU);
+    // Not stopped at all: an orphaned group, where stop signals are discarded, has no shell
+    // to bring it back; it goes on as if in the foreground.
+    if (take_quit_signal()) return false;
+    if (continues() == continued_before) return true;
+  }
 }
 
 // Takes the terminal's size from the kernel and tells the toolkit of a change. The next

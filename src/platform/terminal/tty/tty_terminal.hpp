@@ -91,8 +91,15 @@ class TtyTerminal final : public Terminal {
   // `continued_here`: the program has just come back from its own stop.
   void take_signals(const std::vector<int>& signals, bool continued_here = false);
   void stop_process();
-  // Takes the terminal back from a child, dropping the input the child left unread.
+  // Takes the terminal back from the shell or a child once the job is in the foreground,
+  // dropping the input a child left unread.
   void take_back();
+  // Whether this process's group is the terminal's foreground (or the terminal has none),
+  // so that setting its modes or writing to it stops nothing and shows nothing to the shell.
+  bool in_foreground() const;
+  // Waits, stopped, until the job is in the foreground; false when a quit signal came
+  // meanwhile, which ends the program from the background.
+  bool wait_for_foreground();
   void leave_screen();
   void enter_screen();
   void update_size();
