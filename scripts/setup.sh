@@ -17,7 +17,7 @@ packages=(
 )
 case "${1:-}" in
   bench) packages+=(nano mc dialog vim python3-pyte) ;;
-  package) packages+=(dpkg-dev debhelper lintian) ;;
+  package) packages+=(dpkg-dev debhelper lintian man-db) ;;
 esac
 
 missing=()

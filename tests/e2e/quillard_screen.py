@@ -198,6 +198,17 @@ def assert_terminal_given_back(test, pane, status):
     test.assertEqual(pane.modes(), NORMAL_MODES)
 
 
+def click_text(pane, text, from_x=0, offset=0):
+    """Clicks the cell `offset` into the first `text` the screen shows at column `from_x` or
+    right of it."""
+    for y, row in enumerate(pane.rows()):
+        x = row.find(text, from_x)
+        if x >= 0:
+            pane.click(x + offset, y)
+            return
+    raise AssertionError("no %r on the screen:\n%s" % (text, pane.screen()))
+
+
 def exit_program(test, pane):
     pane.click(*Ray1.EXIT)
     assert_terminal_given_back(test, pane, 0)
