@@ -113,6 +113,12 @@ bool LookEncoder::survives_moves() const {
   return !s.bold && !s.reverse;
 }
 
+bool LookEncoder::same_blank(int a, int b) const {
+  const TerminalStyle& one = style(a);
+  const TerminalStyle& other = style(b);
+  return !one.reverse && !other.reverse && one.bg == other.bg;
+}
+
 void LookEncoder::set(int look, std::string& out) {
   if (look == look_) return;
   const Codes& want = looks_[index(look)];

@@ -23,6 +23,9 @@ class LookEncoder {
   // A cell that erasing can leave, given its look: a space of no text character.
   static bool is_blank(const Cell& c) { return c.byte == ' ' && c.character == 0 && c.unused == 0; }
 
+  // Blanks of the two looks show the same: one background, neither reversed.
+  bool same_blank(int a, int b) const;
+
   // Bold and reverse can only be turned off by going back to the normal look (sgr0), after
   // which the colours are set again; the SGR sequences of one change go out as one.
   void set(int look, std::string& out);

@@ -177,7 +177,7 @@ void ScreenWriter::scroll_rows(const Grid& wanted, std::string& out) {
   } else {
     scroll_by_region(*scroll, blank_look, out);
   }
-  record_scroll(*scroll, blank_look ? looks_.blank(*blank_look) : kMovedInCell);
+  record_scroll(wanted, *scroll, blank_look);
 }
 
 // The look goes after the cursor's move: without msgr the move may have to end it.
@@ -242,8 +242,9 @@ void ScreenWriter::scroll_by_region(const RowScroll& scroll, std::optional<int> 
   reset_region(out);
 }
 
-// What the terminal shows after the scroll: the rows moved, and `blank` where they came in.
-void ScreenWriter::record_scroll(const RowScroll& scroll, const Cell& blank) {
+// What the terminal shows after the scroll: the rows moved, and blanks where they came in,
+// taken as the wanted blanks that show the same.
+void ScreenWriter::record_scroll(const Grid& wanted, const RowScroll& scroll, std::optional<int> blank_look) {
   const auto [top, bottom, by] = scroll;
   const int n = scroll.blank_rows();
   const int w = shown_.width();
@@ -252,8 +253,16 @@ void ScreenWriter::record_scroll(const RowScroll& scroll, const Cell& blank) {
   } else {
     for (int y = bottom; y >= top + n; --y) std::copy_n(&shown_.at(0, y - n), w, &shown_.at(0, y));
   }
-  const int blank_from = scroll.blank_from();
-  for (int y = blank_from; y < blank_from + n; ++y) fill_cells(&shown_.at(0, y), static_cast<std::size_t>(w), blank);
+  const Cell blank = blank_look ? looks_.blank(*blank_look) : kMovedInCell;
+  for (int y = scroll.blank_from(); y < scroll.blank_from() + n; ++y) {
+    Cell* row = &shown_.at(0, y);
+    fill_cells(row, static_cast<std::size_t>(w), blank);
+    if (!blank_look) continue;
+    for (int x = 0; x < w; ++x) {
+      const Cell& want = wanted.at(x, y);
+      if (LookEncoder::is_blank(want) && looks_.same_blank(*blank_look, LookEncoder::look_of(want))) row[x] = want;
+    }
+  }
 }
 
 // An edit changes a row or two: cells after an insert or a delete are shifted by the

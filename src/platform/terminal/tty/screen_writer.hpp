@@ -75,7 +75,7 @@ class ScreenWriter {
   void scroll_by_lines(const RowScroll& scroll, std::optional<int> blank_look, std::string& out);
   void scroll_by_region(const RowScroll& scroll, std::optional<int> blank_look, std::string& out);
   void set_blank_look(std::optional<int> blank_look, std::string& out);
-  void record_scroll(const RowScroll& scroll, const Cell& blank);
+  void record_scroll(const Grid& wanted, const RowScroll& scroll, std::optional<int> blank_look);
   void shift_cells(const Grid& wanted, std::string& out);
   void emit_cell_shift(int y, const CellShift& shift, std::string& out);
   void draw_row(const Grid& wanted, int y, int first, int last, std::string& out);

@@ -96,14 +96,26 @@ std::optional<int> blank_rows_look(const Grid& wanted, const RowScroll& scroll, 
       x = end;
     }
   }
-  // Another look than the present one costs a change of colours first, about a move's bytes.
-  const int present = looks.current();
-  const auto worth = [&](int look) { return saved[static_cast<std::size_t>(look)] - (look == present ? 0 : skip_run); };
-  int most = present >= 0 ? present : 0;
+  // A look's blanks are also those of every look that shows the same blank; another look
+  // than the present one costs a change of colours first, about a move's bytes.
+  std::vector<int> seen;
   for (int look = 0; look < 256; ++look) {
-    if (worth(look) > worth(most)) most = look;
+    if (saved[static_cast<std::size_t>(look)] > 0) seen.push_back(look);
   }
-  if (looks.erasable(most) && (worth(most) > 0 || most == present)) return most;
+  const int present = looks.current();
+  const auto worth = [&](int look) {
+    int sum = 0;
+    for (const int other : seen) {
+      if (looks.same_blank(look, other)) sum += saved[static_cast<std::size_t>(other)];
+    }
+    return sum - (look == present ? 0 : skip_run);
+  };
+  int most = present >= 0 ? present : 0;
+  int most_worth = worth(most);
+  for (const int look : seen) {
+    if (const int value = worth(look); value > most_worth) most = look, most_worth = value;
+  }
+  if (looks.erasable(most) && (most_worth > 0 || most == present)) return most;
   return std::nullopt;
 }
 
