@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/unsaved_copy.hpp"
+#include "support/held_rescue.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qd::os {
@@ -133,21 +133,10 @@ TEST(FindRescues, TellsAHeldOneFromOnesLeftBehind) {
   const timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, dir.file(".scene.pov.quillard.rescue").c_str(), times, 0), 0);
 
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    alarm(30);
-    RescueFile live(scene);
-    char byte = live.keep("being edited").ok() ? 'k' : 'f';
-    (void)!::write(ready[1], &byte, 1);
-    (void)!::read(done[0], &byte, 1);
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'k');
+  std::optional<test::HeldRescue> held;
+  held.emplace(scene, "being edited");
+  ASSERT_TRUE(held->kept());
+  const pid_t holder = held->pid();
 
   const std::vector<FoundRescue> found = find_rescues(scene, 100);
   ASSERT_EQ(found.size(), 3u);
@@ -171,9 +160,7 @@ TEST(FindRescues, TellsAHeldOneFromOnesLeftBehind) {
   remove_rescue(found.back().path);
   EXPECT_FALSE(dir.exists(".scene.pov.quillard.rescue"));
 
-  (void)!::write(done[1], "x", 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  held.reset();
   // Its Quillard gone, the rescue file is left, and no longer held.
   const auto after = find_rescues(scene, 100);
   ASSERT_EQ(after.size(), 2u);

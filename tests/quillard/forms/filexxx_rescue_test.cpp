@@ -1,10 +1,10 @@
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "platform/os/rescue_file.hpp"
 #include "quillard/forms/filexxx.hpp"
 #include "quillard/forms/ray1.hpp"
+#include "support/held_rescue.hpp"
 #include "support/program_fixture.hpp"
 
 namespace qd {
@@ -151,32 +152,19 @@ TEST_F(RescueTest, ALeftRescueIsOfferedAtLoad) {
 // A rescue file a live Quillard holds means that Quillard edits the file: a WARNING says so,
 // with its process id, before the file is loaded; this editor's own rescue goes elsewhere.
 TEST_F(RescueTest, AnotherQuillardOnTheFileIsNamed) {
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  const pid_t other = fork();
-  if (other == 0) {
-    alarm(30);
-    os::RescueFile live(dir.file("F.POV"));
-    char byte = live.keep("theirs\r\n").ok() ? 'k' : 'f';
-    (void)!::write(ready[1], &byte, 1);
-    (void)!::read(done[0], &byte, 1);
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'k');
+  std::optional<test::HeldRescue> other;
+  other.emplace(dir.file("F.POV"), "theirs\r\n");
+  ASSERT_TRUE(other->kept());
+  const pid_t pid = other->pid();
   capture();
   vt.key(Key::Enter);
   open_editor();
   vt.type("mine").pause(kRescueQuietMs).ctrl('l');
   run();
-  (void)!::write(done[1], "x", 1);
-  int status = 0;
-  waitpid(other, &status, 0);
+  other.reset();
   ASSERT_EQ(captured_boxes.size(), 1u);
   EXPECT_EQ(captured_boxes[0].title, "WARNING");
-  EXPECT_TRUE(captured_boxes[0].says("F.POV is open in another Quillard (process " + std::to_string(other) + ")!"))
+  EXPECT_TRUE(captured_boxes[0].says("F.POV is open in another Quillard (process " + std::to_string(pid) + ")!"))
       << captured_boxes[0].text;
   EXPECT_EQ(dir.read(kRescue), "theirs\r\n");
   EXPECT_EQ(dir.read(kRescue + ".1"), "mineold\r\n");
