@@ -14,6 +14,12 @@ exit 0
 # Insert mode, the line-drawing set as G1 and shifted in: what a scene's #debug text can send.
 MODES_LEFT_ON = r"\033[4h\033)0\016left on\n"
 
+# Control strings a run ended inside, their terminator never sent: a sixel image cut off (DCS),
+# a window title (OSC) and a kitty graphics command (APC).
+CUT_OFF_SIXEL = r"\033Pq"
+OPEN_TITLE = r"\033]2;rendering"
+OPEN_APC = r"\033_Gf=100,a=T;"
+
 # Written over the panel from outside: text at a place of its own, in insert mode, colours on.
 FOREIGN = b"\x1b[12;20H\x1b[4h\x1b[1;31mforeign text\x1b)0\x0efoo"
 
@@ -27,16 +33,25 @@ class ForeignOutput(unittest.TestCase):
         pane.wait_until(lambda: "Trace 1 Complete." in (panel_screen(pane) or ""), "the panel after TRACE")
         return pane
 
-    def test_modes_a_run_left_on_are_off_when_the_panel_comes_back(self):
+    def test_modes_and_control_strings_a_run_left_open_leave_no_mark_when_the_panel_comes_back(self):
+        def tick_and_clear(pane):
+            """The panel's own updates: Verbose On ticked and cleared."""
+            for mark in ("X", " "):
+                pane.click(Ray1.CHECK_X, Ray1.VERBOSE)
+                pane.wait_until(lambda: "[%s] Verbose On" % mark in pane.screen(), "the check box [%s]" % mark)
+            return pane.screen_with_attributes()
+
         work = work_dir(self, {"img/A.POV": b""})
         clean = self.panel_after_trace(work, r"plain\n")
-        garbling = self.panel_after_trace(work, MODES_LEFT_ON)
-        self.assertEqual(garbling.screen_with_attributes(), clean.screen_with_attributes())
-        # The panel's own updates after that are right too.
-        for pane in (clean, garbling):
-            pane.click(Ray1.CHECK_X, Ray1.VERBOSE)
-            pane.wait_until(lambda: "[X] Verbose On" in pane.screen(), "the check box ticked")
-        self.assertEqual(garbling.screen_with_attributes(), clean.screen_with_attributes())
+        clean_shown = clean.screen_with_attributes()
+        clean_updated = tick_and_clear(clean)
+        for what, output in (("modes left on", MODES_LEFT_ON), ("a cut-off sixel image", CUT_OFF_SIXEL),
+                             ("an open title string", OPEN_TITLE), ("an open application string", OPEN_APC)):
+            with self.subTest(what):
+                garbling = self.panel_after_trace(work, output)
+                self.assertEqual(garbling.screen_with_attributes(), clean_shown)
+                self.assertEqual(tick_and_clear(garbling), clean_updated)
+                garbling.close()
 
     def test_ctrl_l_repaints_over_foreign_output(self):
         pane = start(self, work_dir(self, {"img/A.POV": b""}))

@@ -6,6 +6,11 @@
 namespace qd::term {
 namespace {
 
+// ECMA-48's string terminator: ends a device control string (a sixel image), an operating
+// system command (a title) or an application program command (a kitty image) that a
+// program's output stopped inside. Until it comes, a terminal (tmux above all) takes every
+// byte after as the string's. Outside a string it does nothing.
+constexpr std::string_view kStringTerminator = "\x1b\\";
 // ISO 2022: SI puts G0 in use, and G0 and G1 are designated ASCII.
 constexpr std::string_view kCharacterSetsReset = "\x0f\x1b(B\x1b)B";
 // VT100's private modes: origin mode off, auto-wrap on, the scroll region the whole screen,
@@ -34,7 +39,9 @@ ModeReset mode_reset(const TerminalCapabilities& caps) {
   const bool vt100 = caps.scroll_region == kAnsiScrollRegion;
   ModeReset reset;
   std::string& out = reset.in_place;
-  out = caps.normal;
+  // First: inside a string, every byte of the reset would be taken as the string's.
+  if (vt100) out += kStringTerminator;
+  out += caps.normal;
   out += caps.insert_off;
   out += designates_sets(caps) ? kCharacterSetsReset : std::string_view(caps.line_set_off);
   if (caps.auto_margin) out += !caps.wrap_on.empty() ? std::string_view(caps.wrap_on) : vt100 ? kWrapOn : "";

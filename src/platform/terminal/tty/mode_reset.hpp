@@ -7,7 +7,8 @@
 namespace qd::term {
 
 // The bytes that turn off what a program run on the terminal (or any output the program did
-// not write) may have left set and that changes how the panel is drawn: insert mode, another
+// not write) may have left set and that changes how the panel is drawn: a control string left
+// open (DCS, OSC, APC: a cut-off sixel image or title), insert mode, another
 // character set designated or shifted in, origin mode, auto-wrap not as terminfo describes
 // it, a scroll region, application cursor keys, reverse video, colours and attributes.
 // Each is taken from terminfo where it names the sequence (rmir, rmacs, smam or rmam, sgr0,
