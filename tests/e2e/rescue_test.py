@@ -23,8 +23,8 @@ def rescue_files(directory):
 
 
 def joined(pane):
-    """The screen's rows joined, as a line the pane wrapped reads whole."""
-    return "".join(pane.rows())
+    """The screen's rows joined: a line the pane wrapped reads whole, its blanks kept."""
+    return pane._tmux("capture-pane", "-p", "-J").stdout
 
 
 def open_editor(pane, name_shown):

@@ -72,9 +72,8 @@ void Filexxx::offer_rescues(const std::string& bytes) {
     if (taken) continue;
     app().show(*this);
     if (ask(app(), recovery_question(caption, found), tui::kYesNo, "WARNING") != tui::kYes) continue;
-    const LoadedText loaded = load_text(found.bytes);
-    Text1->set_line_end(loaded.line_end);
-    Text1->set_text(loaded.text);
+    // Whole, as typed: the load rule's limit would drop lines of a text typed past it.
+    Text1->set_text(found.bytes);
     taken = true;
   }
 }

@@ -119,11 +119,15 @@ TEST_F(RescueTest, ALeftRescueIsOfferedAtLoad) {
       {"Yes", "typed\r\nold\r\n", "Enter", "typed", "typed\r\nold\r\n"},
       {"No", "typed\r\nold\r\n", "Tab", "old  ", "old\r\n"},
       {"equal to the file", "old\r\n", nullptr, "old  ", "old\r\n"},
+      {"typed past the load limit", nullptr, "Enter", "typed", nullptr},
   };
+  // A text of 32 000 bytes, more than loading a file keeps, as typing may make it.
+  std::string long_text;
+  while (long_text.size() < 32000 - 7) long_text += "typed" + std::string(89, 'x') + "\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dir.write("F.POV", "old\r\n");
-    dir.write(kRescue, c.rescued);
+    dir.write(kRescue, c.rescued ? c.rescued : long_text);
     captured_boxes.clear();
     capture();
     if (c.answer && std::string(c.answer) == "Tab") vt.key(Key::Tab);
@@ -143,7 +147,7 @@ TEST_F(RescueTest, ALeftRescueIsOfferedAtLoad) {
     EXPECT_EQ(row(8).substr(2, 5), c.shown);
     vt.click(kSave, kButtonRow);
     run();
-    EXPECT_EQ(dir.read("F.POV"), c.saved);
+    EXPECT_EQ(dir.read("F.POV"), c.saved ? c.saved : long_text);
     EXPECT_FALSE(dir.exists(kRescue)) << "a rescue file after SAVE FILE";
     program.unload(editor);
   }
