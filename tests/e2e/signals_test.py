@@ -127,7 +127,7 @@ class QuitSignals(unittest.TestCase):
         self.assertEqual(read(rescued), b"box sphere { 0, 1 }\r\n")
         self.assertEqual(os.stat(rescued).st_mode & 0o777, 0o600)
         self.assertEqual(read(os.path.join(work, "scene.pov")), original)
-        pane.wait_for("quillard: unsaved text written to " + rescued)
+        pane.wait_for_line("quillard: unsaved text written to " + rescued)
         pane.close()
 
     def test_fatal_signals_give_the_terminal_back_and_kill_the_program(self):

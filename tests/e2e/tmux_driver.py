@@ -209,6 +209,18 @@ class Pane:
             return shot if text in shot else None
         return self.wait_until(shown, "%r did not appear" % text, timeout)
 
+    def joined_screen(self):
+        """The screen with each line the terminal wrapped at its right edge joined back into one,
+        as the program wrote it: a line longer than the pane (a long path) is found whole."""
+        return self._tmux("capture-pane", "-p", "-J").stdout
+
+    def wait_for_line(self, text, timeout=10.0):
+        """Waits until `text` is on the screen, read with wrapped lines joined."""
+        def shown():
+            shot = self.joined_screen()
+            return shot if text in shot else None
+        return self.wait_until(shown, "%r did not appear" % text, timeout)
+
     def wait_gone(self, text, timeout=10.0):
         """Waits until `text` is no longer on the screen, and returns the screen."""
         def gone():
