@@ -11,25 +11,48 @@ void NameList::Free::operator()(Entry* p) const { std::free(p); }
 
 NameList::NameList(NameList&& other) noexcept
     : entries_(std::move(other.entries_)), size_(other.size_), capacity_(other.capacity_),
-      long_names_(std::move(other.long_names_)) {
+      blocks_(std::move(other.blocks_)), block_used_(other.block_used_) {
   other.size_ = other.capacity_ = 0;
+  other.blocks_.clear();
+  other.block_used_ = kBlock;
 }
 
 NameList& NameList::operator=(NameList&& other) noexcept {
   entries_ = std::move(other.entries_);
   size_ = other.size_;
   capacity_ = other.capacity_;
-  long_names_ = std::move(other.long_names_);
+  blocks_ = std::move(other.blocks_);
+  block_used_ = other.block_used_;
   other.size_ = other.capacity_ = 0;
+  other.blocks_.clear();
+  other.block_used_ = kBlock;
   return *this;
 }
 
 NameList::~NameList() = default;
 
+const char* NameList::long_name(const Entry& e) const {
+  return blocks_[e.offset >> kBlockBits].get() + (e.offset & (kBlock - 1));
+}
+
 std::string_view NameList::operator[](std::size_t index) const {
   const Entry& e = entries_[index];
   if (e.length <= kHead) return {e.head, e.length};
-  return {long_names_.data() + e.offset, e.length};
+  return {long_name(e), e.length};
+}
+
+// Room for `length` bytes at the end of the arena, in a new block where the last one has too
+// little left. Blocks are left uninitialised: only the bytes a name takes are touched.
+char* NameList::arena_room(std::size_t length) {
+  if (kBlock - block_used_ < length) {
+    // An entry's offset holds the block's number in its top bits.
+    if (blocks_.size() == std::size_t{1} << (32 - kBlockBits)) throw std::bad_alloc();
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+    block_used_ = 0;
+  }
+  char* room = blocks_.back().get() + block_used_;
+  block_used_ += length;
+  return room;
 }
 
 void NameList::add(std::string_view name) {
@@ -48,8 +71,9 @@ void NameList::add(std::string_view name) {
   e.length = static_cast<std::uint32_t>(name.size());
   e.offset = 0;
   if (name.size() > kHead) {
-    e.offset = static_cast<std::uint32_t>(long_names_.size());
-    long_names_.append(name);
+    char* room = arena_room(name.size());
+    std::memcpy(room, name.data(), name.size());
+    e.offset = static_cast<std::uint32_t>(((blocks_.size() - 1) << kBlockBits) | (block_used_ - name.size()));
   }
 }
 
@@ -73,8 +97,7 @@ void NameList::sort() {
     if (a1 != b1) return a1 < b1;
     if (a.length <= kHead && b.length <= kHead) return false;
     const auto view = [this](const Entry& e) {
-      return e.length <= kHead ? std::string_view(e.head, e.length)
-                               : std::string_view(long_names_.data() + e.offset, e.length);
+      return e.length <= kHead ? std::string_view(e.head, e.length) : std::string_view(long_name(e), e.length);
     };
     return view(a) < view(b);
   });
@@ -83,8 +106,8 @@ void NameList::sort() {
 void NameList::clear() {
   entries_.reset();
   size_ = capacity_ = 0;
-  long_names_.clear();
-  long_names_.shrink_to_fit();
+  blocks_.clear();
+  block_used_ = kBlock;
 }
 
 }  // namespace qd::os
