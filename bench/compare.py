@@ -13,8 +13,10 @@ Usage: compare.py --quillard BIN --tools DIR --scratch DIR [--runs N] [--only NA
 """
 
 import argparse
+import json
 import os
 import random
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -60,18 +62,41 @@ def make_scene(directory, scene):
     return path
 
 
+def scene_name_lengths():
+    """The lengths of POV-Ray's sample scene names, those from 8 to 40 bytes (nearly all):
+    the list rows' names take theirs from these."""
+    lengths = []
+    for _, _, files in os.walk(SCENES, followlinks=True):
+        lengths += [len(f) for f in files if 8 <= len(f) <= 40]
+    return sorted(lengths) or list(range(8, 41))
+
+
+def base36(n, width):
+    digits = '0123456789abcdefghijklmnopqrstuvwxyz'
+    out = ''
+    while n or len(out) < width:
+        n, d = divmod(n, 36)
+        out = digits[d] + out
+    return out
+
+
 def make_names(count, seed, extensions=True):
-    """`count` distinct names as scene directories hold them: a word and a number, for files
-    an extension too (16 characters), in shuffled order."""
+    """`count` distinct names as scene directories hold them, each as long as a name drawn
+    from POV-Ray's sample scenes (8 to 40 bytes): words, a number of four base-36 digits, for
+    files an extension; in shuffled order."""
     rng = random.Random(seed)
-    words = ['glass', 'chess', 'woods', 'waves', 'stone', 'skies', 'poles', 'lamps', 'coral',
-             'tiles', 'steel', 'smoke', 'grass', 'light', 'water', 'plant']
+    lengths = scene_name_lengths()
+    words = ('glass_chess_woods_waves_stone_skies_poles_lamps_coral_tiles_steel_smoke_grass_'
+             'light_water_plant_')
     exts = ['.pov', '.inc', '.ini', '.tga']
-    if extensions:
-        names = ['%s_%06d%s' % (words[i % len(words)], i, exts[(i // len(words)) % len(exts)])
-                 for i in range(count)]
-    else:
-        names = ['%s%07d' % (words[i % len(words)], i) for i in range(count)]
+    names = []
+    for i in range(count):
+        ext = exts[i % len(exts)] if extensions else ''
+        tag = base36(i, 4)
+        stem = rng.choice(lengths) - len(ext) - len(tag)
+        start = (i * 7) % len(words)
+        filler = (words[start:] + words * 2)[:max(stem, 0)]
+        names.append(filler + tag + ext)
     rng.shuffle(names)
     return names
 
@@ -79,7 +104,7 @@ def make_names(count, seed, extensions=True):
 def make_directory(root, count, subdirectories=False):
     """A directory of `count` empty files (or empty subdirectories) created in shuffled order,
     kept between runs; returns its path and its names in name order."""
-    kind = 'subdirs' if subdirectories else 'dir'
+    kind = 'scene-subdirs' if subdirectories else 'scene-names'
     path = os.path.join(root, '%s%d' % (kind, count))
     done = path + '.done'
     names = make_names(count, count, extensions=not subdirectories)
@@ -234,9 +259,32 @@ def panel(args):
                                          'highlight moves between labels' if peer == 'floor' else '')}
         rows += key_rows(scenario, figs['quillard'], figs[peer], list(kinds), kinds)
         rows.append(rss_row(scenario, figs['quillard'], figs[peer]))
+    rows.append(tuibench_start_row(args, work))
     for f in figs.values():
         errors += f.errors()
     return rows, errors
+
+
+def tuibench_start_row(args, work):
+    """The panel's start against the floor program's as the shared tool tuibench.py --vs
+    measures it, run right after this harness's rounds on the same machine: its figure, the
+    ratio of its medians and the spread of its per-round ratios, to set beside the row above."""
+    out = os.path.join(args.scratch, 'json', 'tuibench-start.json')
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    subprocess.run([sys.executable, os.path.join(args.tools, 'tuibench.py'), '--runs', str(args.runs),
+                    '--quiet', str(int(QUIET * 1000)), '--env', 'LANG=C.UTF-8', '--quit', 'TAB*3,ENTER',
+                    '--vs', shlex.quote(os.path.join(args.scratch, 'floor')), '--vs-quit', 'q',
+                    '--name', 'quillard', '--vs-name', 'floor', '--json', out, '--', args.quillard],
+                   cwd=work, check=True, stdout=subprocess.DEVNULL)
+    with open(out) as f:
+        runs = json.load(f)['runs']
+    q = [r.get('first_frame_ms') for r in runs['quillard']]
+    fl = [r.get('first_frame_ms') for r in runs['floor']]
+    ratios = [a / b for a, b in zip(q, fl) if a and b]
+    spread = ('%.2f–%.2f' % (min(ratios), max(ratios))) if ratios else '-'
+    return ('panel (80 × 25) vs floor',
+            'start: latency by tuibench.py --vs beside it (its per-round ratios %s)' % spread, 'ms',
+            q, None, 'floor', fl, None)
 
 
 def editor_steps(opening=(), insert=None):
@@ -397,20 +445,23 @@ def mc_program(args, directory, steps):
 
 def list_floor(args, directory, subdirectories):
     """Median wall and CPU time (ms) the C floor takes to read the names, and to read and sort
-    them, timed inside it (no program start): {'latency_ms': text, 'cpu_ms': text}."""
-    wall, cpu = [], []
+    them, timed inside it (no program start), and its peak memory (KiB) holding them read:
+    {'latency_ms': text, 'cpu_ms': text, 'rss_kib': number}."""
+    wall, cpu, peak = [], [], []
     for sort in (False, True):
         argv = [os.path.join(args.scratch, 'list_floor')] + (['-s'] if sort else []) + (
             ['-d'] if subdirectories else []) + [directory]
         times = []
         for _ in range(args.runs):
             out = subprocess.run(argv, check=True, capture_output=True, text=True).stdout.split()
-            times.append((float(out[1]), float(out[2])))
+            times.append((float(out[1]), float(out[2]), int(out[3])))
         wall.append(statistics.median(t[0] for t in times))
         cpu.append(statistics.median(t[1] for t in times))
+        peak.append(statistics.median(t[2] for t in times))
     text = 'read %s / read+sort %s'
     return {'latency_ms': text % tuple(fmt_number(t, 'ms') for t in wall),
-            'cpu_ms': text % tuple(fmt_number(t, 'ms') for t in cpu)}
+            'cpu_ms': text % tuple(fmt_number(t, 'ms') for t in cpu),
+            'rss_kib': peak[0]}
 
 
 def list_rows(scenario, q, mc, floors, page_kind=None):
@@ -424,7 +475,9 @@ def list_rows(scenario, q, mc, floors, page_kind=None):
             text = floors['latency_ms' if 'latency' in row[1] else 'cpu_ms']
             row = row[:4] + (text,) + row[5:7] + (text,)
         rows.append(row)
-    rows.append(rss_row(scenario, q, mc))
+    rss = rss_row(scenario, q, mc)
+    rows.append(rss[:1] + ('peak RSS (floor: the C floor holding the names read)',) + rss[2:4] +
+                (floors['rss_kib'],) + rss[5:])
     return rows
 
 
@@ -445,7 +498,8 @@ def work_files(args, count):
     res = runner.run_alternately(programs, args.runs, LIST_QUIET, label='work files, %d' % count,
                                  save=saved(args, 'work files, %d' % count))
     figs = [Figures(p, res[p.name]) for p in programs]
-    scenario = 'work files, %s names (check: the first 3 names on the screen)' % format(count, ',')
+    scenario = ('work files, %s names of 8 to 40 bytes (check: the first 3 names on the screen)'
+                % format(count, ','))
     rows = list_rows(scenario, figs[0], figs[1], list_floor(args, directory, False),
                      'PgDn in the list')
     return rows, figs[0].errors() + figs[1].errors()
@@ -465,8 +519,8 @@ def library_paths(args, count):
     res = runner.run_alternately(programs, args.runs, LIST_QUIET, label='library paths, %d' % count,
                                  save=saved(args, 'library paths, %d' % count))
     figs = [Figures(p, res[p.name]) for p in programs]
-    scenario = ('library paths, %s subdirectories (check: the first 3 on the screen)'
-                % format(count, ','))
+    scenario = ('library paths, %s subdirectories of 8 to 40 bytes (check: the first 3 on the '
+                'screen)' % format(count, ','))
     rows = list_rows(scenario, figs[0], figs[1], list_floor(args, directory, True))
     return rows, figs[0].errors() + figs[1].errors()
 

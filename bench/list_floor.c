@@ -1,7 +1,8 @@
 /* list_floor - the least a list form must do: read a directory's names into memory and,
  * with -s, sort them by name; with -d keep only the subdirectories (from the entry type, a
  * stat only where the file system gives none). Prints the count kept, then the wall and
- * CPU milliseconds of that work alone (no program start).
+ * CPU milliseconds of that work alone (no program start), then the process's peak resident
+ * memory in KiB (VmHWM) with the names held: a pointer and a copy (strdup) of each.
  * Usage: list_floor [-s] [-d] DIRECTORY
  */
 #include <dirent.h>
@@ -76,7 +77,15 @@ int main(int argc, char **argv)
     }
     if (sort)
         qsort(names, count, sizeof *names, by_name);
-    printf("%zu %.3f %.3f\n", count, ms(CLOCK_MONOTONIC) - wall,
-           ms(CLOCK_PROCESS_CPUTIME_ID) - cpu);
+    double wall_ms = ms(CLOCK_MONOTONIC) - wall, cpu_ms = ms(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    long peak_kib = -1;
+    char line[256];
+    FILE *status = fopen("/proc/self/status", "r");
+    while (status && fgets(line, sizeof line, status))
+        if (sscanf(line, "VmHWM: %ld", &peak_kib) == 1)
+            break;
+    if (status)
+        fclose(status);
+    printf("%zu %.3f %.3f %ld\n", count, wall_ms, cpu_ms, peak_kib);
     return 0;
 }

@@ -216,16 +216,37 @@ def snapshot(term):
             'look': (c.attrs.fg, c.attrs.bg, c.attrs.bold, c.attrs.reverse)}
 
 
+# While output keeps coming, the screen check runs at most this often (s).
+CHECK_EVERY = 0.1
+
+
 def read_answer(term, t_start, cpu_start, quiet, deadline, check):
     """Reads the answer to one step. It ends when `check` (if any) holds and the output has
     been quiet for `quiet` s; returns the first and last byte times, the bytes, the CPU at the
-    last byte and an error text or None."""
+    last byte and an error text or None.
+
+    The check draws the screen model, which takes milliseconds: run after every read it would
+    keep the next read waiting, and a program that writes its frame in several parts (curses
+    does) would seem that much slower than one that writes it at once. It runs when the output
+    pauses for the quiet window, and while output keeps coming at most every CHECK_EVERY s
+    (a spinner never pauses)."""
     first = last = None
     nbytes = 0
     cpu_last = cpu_start
     held = check is None
+    checked = now()
+
+    def run_check():
+        nonlocal held, checked
+        lines = term.display()
+        held = lines is not None and check(lines)
+        checked = now()
+
     while True:
         t = now()
+        if not held and last is not None and t - last >= quiet and checked < last:
+            run_check()
+            continue
         if held and last is not None and t - last >= quiet:
             return first, last, nbytes, cpu_last, None
         if last is None and held and t - t_start >= NO_ANSWER_WAIT:
@@ -239,8 +260,8 @@ def read_answer(term, t_start, cpu_start, quiet, deadline, check):
         wait = deadline - t
         if last is None and held:
             wait = min(wait, t_start + NO_ANSWER_WAIT - t)
-        if held and last is not None:
-            wait = min(wait, last + quiet - t)
+        if last is not None and (held or checked < last):
+            wait = max(0.0, min(wait, last + quiet - t))
         r, _, _ = select.select([term.fd], [], [], wait)
         if not r:
             continue
@@ -265,9 +286,8 @@ def read_answer(term, t_start, cpu_start, quiet, deadline, check):
         cpu = term.cpu_ns()
         if cpu is not None:
             cpu_last = cpu
-        if not held:
-            lines = term.display()
-            held = lines is not None and check(lines)
+        if not held and tr - checked >= CHECK_EVERY:
+            run_check()
 
 
 def tmux_argv(program, socket, conf):
