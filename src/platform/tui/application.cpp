@@ -187,10 +187,17 @@ int Application::spare_row(const Form* loading) const {
   std::vector<const Form*> stack(shown_.begin(), shown_.end());
   stack.insert(stack.end(), modal_.begin(), modal_.end());
   if (loading != nullptr) stack.push_back(loading);
-  int row = stack.empty() ? frame_.height() - 1 : stack.front()->spare_row;
-  for (std::size_t i = 1; i < stack.size(); ++i)
-    if (stack[i]->covers_row(row)) row = stack[i]->spare_row;
-  return row;
+  if (stack.empty()) return frame_.height() - 1;
+  const auto free = [&](int row) {
+    return std::all_of(stack.begin(), stack.end(), [row](const Form* f) { return f->carries_nothing_on(row); });
+  };
+  std::vector<const Form*> choosers{stack.front()};
+  choosers.insert(choosers.end(), stack.rbegin(), stack.rend() - 1);
+  for (const Form* f : choosers)
+    for (int row : f->spare_rows)
+      if (free(row)) return row;
+  // Nothing is free (a box of the whole screen without a blank row): the lowest form's row.
+  return stack.front()->spare_rows.empty() ? frame_.height() - 1 : stack.front()->spare_rows.front();
 }
 
 void Application::lend_terminal(const std::function<void()>& work) {

@@ -102,8 +102,9 @@ class Application {
   Form* form_at(term::Point p) const;
   void mark_clicks(term::MouseEvent& m, std::uint64_t time_ms);
   void compose_and_present(const Form* loading);
-  // The row a terminal of 24 rows leaves out of the frame: the lowest shown form's choice,
-  // unless a form or box above covers that row; then the topmost such one's own.
+  // The row a terminal of 24 rows leaves out of the frame: the first spare row of the lowest
+  // shown form, else of the forms and boxes above it (the top one first), on which no form
+  // carries anything.
   int spare_row(const Form* loading) const;
   void redraw_unless_input_waits();
   // Runs the timers whose time has come, and waits for the next event while one is running.

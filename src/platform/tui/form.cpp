@@ -97,12 +97,15 @@ void Form::draw(Canvas& screen, bool active) const {
   }
 }
 
-bool Form::covers_row(int y) const {
-  if (y >= rect.y && y < rect.y + rect.height) return true;
-  if (!focused_ || !focused_->visible) return false;
-  const auto area = focused_->popup();
-  const int top = rect.y + 1 + focused_->origin_in_form().y + (area ? area->y : 0);
-  return area && y >= top && y < top + area->height;
+bool Form::carries_nothing_on(int y) const {
+  if (focused_ && focused_->visible) {
+    if (const auto area = focused_->popup()) {
+      const int top = rect.y + 1 + focused_->origin_in_form().y + area->y;
+      if (y >= top && y < top + area->height) return false;
+    }
+  }
+  if (y < rect.y || y >= rect.y + rect.height) return true;
+  return std::find(spare_rows.begin(), spare_rows.end(), y) != spare_rows.end();
 }
 
 Control* Form::control_at(Point inner_point) const {

@@ -58,12 +58,13 @@ class Form {
   Colour fg;
   Border border;
   Rect inner() const { return {rect.x + 1, rect.y + 1, rect.width - 2, rect.height - 2}; }
-  // The screen row this form leaves out where the terminal has 24 rows: one that carries
-  // nothing, a blank row or the bottom line of the outer frame (the last row by default).
-  // It counts where the form is the lowest one shown, or covers the row of those below.
-  int spare_row = 24;
-  // Whether the form, or a list dropped open from it, draws on screen row `y`.
-  bool covers_row(int y) const;
+  // The screen rows this form may leave out where the terminal has 24 rows, best first: rows
+  // on which it carries nothing (a blank row, the bottom line of the outer frame). By default
+  // the last row. The row left out is one on which no form shown carries anything.
+  std::vector<int> spare_rows{24};
+  // Whether screen row `y` shows nothing of this form but what it may leave out: the row is
+  // outside the form or one of its spare rows, and no list dropped open from it lies there.
+  bool carries_nothing_on(int y) const;
 
   Control* focused() const { return focused_; }
   void focus(Control& c);

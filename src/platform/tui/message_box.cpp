@@ -72,9 +72,9 @@ class MessageBoxForm final : public Form {
     const int width = std::min(80, std::max({text_width + 4, buttons_width + 4, text_cells(title) + 6}));
     const int height = std::min(25, static_cast<int>(lines_.size()) + 5);
     rect = {(80 - width) / 2, (25 - height) / 2, width, height};
-    // A box tall enough to cover the row the forms below leave out on 24 rows leaves out its
-    // own blank row under the title instead.
-    spare_row = rect.y + 1;
+    // A box tall enough to cover the row the forms below leave out on 24 rows offers its blank
+    // rows: the one under its title and the one above its buttons.
+    spare_rows = {rect.y + 1, rect.y + height - 3};
     int x = (width - 2 - buttons_width) / 2;
     int tab = 0;
     for (const auto& b : buttons) {

@@ -38,7 +38,7 @@ const char* const kDirpathHelpText =
 Dirpath::Dirpath(tui::Application& app)
     : tui::Form(app, "Dirpath", "LIBRARY PATHS", {9, 3, 63, 18}, 7, 0), program_(quillard(app)) {
   // On a terminal of 24 rows this form leaves out the screen's last row, blank below it.
-  spare_row = 24;
+  spare_rows = {24};
   // Name, left/top/width/height, caption or text, colours, then the place in the tab order.
   Dir1 = &tabbed(add<DirListBox>("Dir1", tui::Rect{0, 2, 22, 14}, 7, 0), 0);
   tabbed(add<Label>("Label1", tui::Rect{1, 1, 20, 1}, "Select Directories", 14, 0, Align::Centre), 1);

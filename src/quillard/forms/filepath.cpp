@@ -37,7 +37,7 @@ bool is_scene_file_name(std::string_view name) { return text::equals_ignoring_as
 Filepath::Filepath(tui::Application& app)
     : tui::Form(app, "Filepath", "WORK FILES", {9, 2, 63, 20}, 7, 0), program_(quillard(app)) {
   // On a terminal of 24 rows this form leaves out the screen's last row, blank below it.
-  spare_row = 24;
+  spare_rows = {24};
   // Name, left/top/width/height, caption or text, colours, then the place in the tab order.
   File1 = &tabbed(add<FileListBox>("File1", tui::Rect{0, 2, 20, 16}, "*.*", 7, 0), 0);
   tabbed(add<Label>("Label1", tui::Rect{4, 1, 13, 1}, "Select File", 14, 0, Align::Centre), 1);

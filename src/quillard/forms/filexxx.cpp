@@ -106,8 +106,8 @@ Filexxx::Filexxx(tui::Application& app)
       program_(quillard(app)),
       rescue_timer_(app, [this] { keep_rescue(); }) {
   // The editor's frame reaches the screen's last row: on a terminal of 24 rows it leaves out
-  // row 1, the blank row above it, and shows one row higher.
-  spare_row = 1;
+  // row 1, the blank row above it, and shows one row higher (row 0 where a box covers row 1).
+  spare_rows = {1, 0};
   // Name, left/top/width/height, caption or text, colours, then the place in the tab order.
   Text1 = &tabbed(add<MultiLineTextBox>("Text1", tui::Rect{0, 4, 77, 17}, "", 6, 0), 0);
   Command1 = &tabbed(add<CommandButton>("Command1", tui::Rect{26, 1, 5, 3}, "CUT", 7), 1);

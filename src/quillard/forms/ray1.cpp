@@ -39,8 +39,8 @@ Ray1::Ray1(tui::Application& app)
     : tui::Form(app, "Ray1", "QuILLARD 1.1", {0, 0, 80, 25}, 7, 0), program_(quillard(app)) {
   // On a terminal of 24 rows the panel leaves out row 1, the blank row under its title: the
   // lists that drop open reach down to the bottom line of the frame, and the rows below it
-  // show one row higher.
-  spare_row = 1;
+  // show one row higher. Under a box that covers row 1, its blank rows 21 and 23 offer.
+  spare_rows = {1, 21, 23};
   // Name, left/top/width/height, caption or text, colours, then the place in the tab order.
   tabbed(add<Label>("Label1", tui::Rect{0, 1, 24, 1}, ">>>  Library Paths   <<<", 14, 0, Align::Centre), 0);
   tabbed(add<Label>("Label2", tui::Rect{0, 3, 6, 1}, "Incl:", 7, 0), 1);

@@ -81,12 +81,17 @@ class ShortTerminalTest : public ::testing::Test {
 };
 
 const Show panel = [](Quillard& p, term::VirtualTerminal&, Shown&) { p.show<Ray1>(); };
+const Show editor = [](Quillard& p, term::VirtualTerminal&, Shown&) {
+  p.session.Cur_File = "CHESS.POV";
+  p.show<Filexxx>();
+};
 
 TEST_F(ShortTerminalTest, EachFormLeavesOutOneRowThatCarriesNothing) {
-  const struct {
-    const char* form;
+  struct Case {
+    std::string form;
     Show show;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"Ray1", panel},
       {"Ray1 with the lowest list open",
        [](Quillard& p, term::VirtualTerminal&, Shown&) {
@@ -101,15 +106,13 @@ TEST_F(ShortTerminalTest, EachFormLeavesOutOneRowThatCarriesNothing) {
        }},
       {"Dirpath", [](Quillard& p, term::VirtualTerminal&, Shown&) { p.show<Dirpath>(); }},
       {"Filepath", [](Quillard& p, term::VirtualTerminal&, Shown&) { p.show<Filepath>(); }},
-      {"Filexxx",
-       [](Quillard& p, term::VirtualTerminal&, Shown&) {
-         p.session.Cur_File = "CHESS.POV";
-         p.show<Filexxx>();
-       }},
-      {"a short box over Ray1", with_box(3, panel)},
-      {"a box over Ray1 that covers its spare row", with_box(19, panel)},
-      {"a box of the whole screen over Ray1", with_box(30, panel)},
+      {"Filexxx", editor},
   };
+  // A message box of every height, up to the whole screen, over the panel and the editor.
+  for (int lines = 1; lines <= 21; ++lines) {
+    cases.push_back({"a box of " + std::to_string(lines) + " lines over Ray1", with_box(lines, panel)});
+    cases.push_back({"a box of " + std::to_string(lines) + " lines over Filexxx", with_box(lines, editor)});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.form);
     const Shown tall = shown(25, c.show);
