@@ -1,6 +1,7 @@
 #include "platform/os/file_service.hpp"
 
 #include "platform/os/directory_reader.hpp"
+#include "platform/os/unique_fd.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,8 +94,9 @@ Status not_a_regular_file(std::string_view path) {
 ReadResult read_file(const std::string& path, std::size_t max_bytes) {
   ReadResult result;
   // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then refuses it.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+  const UniqueFd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const int fd = file.get();
+  if (!file.ok()) {
     result.status = status_from_errno(errno, path);
     return result;
   }
@@ -126,7 +128,6 @@ ReadResult read_file(const std::string& path, std::size_t max_bytes) {
     // The status again after the read, so that a write while it read shows as a change.
     if (result.status.ok() && fstat(fd, &info) == 0) result.stamp = stamp_of(info, result.bytes);
   }
-  close(fd);
   return result;
 }
 

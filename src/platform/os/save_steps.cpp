@@ -153,13 +153,11 @@ int NewFile::put_in_place(std::string_view bytes, std::string_view name, const F
 }
 
 void remove_leftovers(int directory, std::string_view name) {
-  const int listed = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed < 0) return;
-  DIR* entries = fdopendir(listed);
-  if (entries == nullptr) {
-    close(listed);
-    return;
-  }
+  UniqueFd listed(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listed.ok()) return;
+  DIR* entries = fdopendir(listed.get());
+  if (entries == nullptr) return;
+  listed.release();  // closedir closes it
   const std::string prefix = leftover_prefix(name);
   while (const dirent* entry = readdir(entries)) {
     if (is_leftover_name(entry->d_name, prefix)) remove_if_unheld(directory, entry->d_name);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/unique_fd.hpp"
 #include "platform/os/write_all.hpp"
 
 namespace qd::os {
@@ -38,11 +39,11 @@ void give_up_slot(int slot) {
   g_taken[slot].store(false);
 }
 
-// Writes `bytes` to the new file `fd` and closes it; a full disk fails the file.
-Status write_and_close(int fd, std::string_view bytes, const std::string& path) {
+// Writes `bytes` to the new file and closes it; a full disk fails the file.
+Status write_and_close(UniqueFd file, std::string_view bytes, const std::string& path) {
   Status status;
-  if (const int error = write_all(fd, bytes)) status = status_from_errno(error, path);
-  if (::close(fd) != 0 && status.ok()) status = status_from_errno(errno, path);
+  if (const int error = write_all(file.get(), bytes)) status = status_from_errno(error, path);
+  if (::close(file.release()) != 0 && status.ok()) status = status_from_errno(errno, path);
   return status;
 }
 
@@ -72,7 +73,7 @@ TemporaryFile::TemporaryFile(std::string_view bytes, std::string_view suffix) {
       status_.reason += (status_.reason.empty() ? "" : "; ") + failed.reason;
       continue;
     }
-    const Status written = write_and_close(fd, bytes, pattern);
+    const Status written = write_and_close(UniqueFd(fd), bytes, pattern);
     if (written.ok()) {
       status_ = {};
       path_ = pattern;
