@@ -109,25 +109,32 @@ TEST_F(RescueTest, GoesWithSaveAndWithLeaving) {
 // the file's text and the rescue file until the next SAVE FILE. One equal to the file goes
 // without a question.
 TEST_F(RescueTest, ALeftRescueIsOfferedAtLoad) {
+  const std::string quit_copy = "F.POV.save";
   const struct {
     const char* what;
-    const char* rescued;
-    const char* answer;  // none: no question
+    const std::string& left;  // the rescue file there
+    const char* rescued;      // none: a text longer than loading keeps
+    const char* answer;       // none: no question
     const char* shown;
-    const char* saved;
+    const char* saved;  // none: the rescued text
+    bool kept;          // the rescue file is there after SAVE FILE
   } cases[] = {
-      {"Yes", "typed\r\nold\r\n", "Enter", "typed", "typed\r\nold\r\n"},
-      {"No", "typed\r\nold\r\n", "Tab", "old  ", "old\r\n"},
-      {"equal to the file", "old\r\n", nullptr, "old  ", "old\r\n"},
-      {"typed past the load limit", nullptr, "Enter", "typed", nullptr},
+      {"Yes", kRescue, "typed\r\nold\r\n", "Enter", "typed", nullptr, false},
+      {"No", kRescue, "typed\r\nold\r\n", "Tab", "old  ", "old\r\n", false},
+      {"equal to the file", kRescue, "old\r\n", nullptr, "old  ", "old\r\n", false},
+      {"typed past the load limit", kRescue, nullptr, "Enter", "typed", nullptr, false},
+      // A NAME.save goes once the file holds its text, and only then.
+      {"NAME.save, Yes", quit_copy, "typed\r\nold\r\n", "Enter", "typed", nullptr, false},
+      {"NAME.save, No", quit_copy, "typed\r\nold\r\n", "Tab", "old  ", "old\r\n", true},
   };
   // A text of 32 000 bytes, more than loading a file keeps, as typing may make it.
   std::string long_text;
   while (long_text.size() < 32000 - 7) long_text += "typed" + std::string(89, 'x') + "\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::string rescued = c.rescued ? c.rescued : long_text;
     dir.write("F.POV", "old\r\n");
-    dir.write(kRescue, c.rescued ? c.rescued : long_text);
+    dir.write(c.left, rescued);
     captured_boxes.clear();
     capture();
     if (c.answer && std::string(c.answer) == "Tab") vt.key(Key::Tab);
@@ -138,18 +145,20 @@ TEST_F(RescueTest, ALeftRescueIsOfferedAtLoad) {
     if (c.answer) {
       EXPECT_EQ(captured_boxes[0].title, "WARNING");
       EXPECT_TRUE(captured_boxes[0].says("Unsaved text of F.POV from")) << captured_boxes[0].text;
-      EXPECT_TRUE(captured_boxes[0].says(dir.file(kRescue) + " Recover it?")) << captured_boxes[0].text;
-      EXPECT_TRUE(dir.exists(kRescue));
+      EXPECT_TRUE(captured_boxes[0].says(dir.file(c.left) + " Recover it?")) << captured_boxes[0].text;
+      EXPECT_TRUE(dir.exists(c.left));
     } else {
       EXPECT_EQ(captured_boxes[0].title, "") << captured_boxes[0].text;
-      EXPECT_FALSE(dir.exists(kRescue));
+      EXPECT_FALSE(dir.exists(c.left));
     }
     EXPECT_EQ(row(8).substr(2, 5), c.shown);
     vt.click(kSave, kButtonRow);
     run();
-    EXPECT_EQ(dir.read("F.POV"), c.saved ? c.saved : long_text);
-    EXPECT_FALSE(dir.exists(kRescue)) << "a rescue file after SAVE FILE";
+    EXPECT_EQ(dir.read("F.POV"), c.saved ? c.saved : rescued);
+    EXPECT_EQ(dir.exists(c.left), c.kept) << "the rescue file after SAVE FILE";
+    EXPECT_FALSE(dir.exists(kRescue + ".1")) << "this editor's own rescue file after SAVE FILE";
     program.unload(editor);
+    std::filesystem::remove(dir.file(c.left));
   }
 }
 
