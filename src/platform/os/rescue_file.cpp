@@ -57,7 +57,7 @@ int rename_no_replace(int directory, const char* from, const char* to) {
   return 0;
 }
 
-// The stamp of the regular file the descriptor `fd` opened, when `path` still names it.
+// Whether `path` still names the file that `fd` opened, whose status `info` then gets.
 bool still_named(int fd, const std::string& path, struct stat& info) {
   struct stat named {};
   return fstat(fd, &info) == 0 && ::stat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev &&
