@@ -48,6 +48,12 @@ class Quillard : public tui::Application {
   // when Img_Dir is empty, so nothing is looked for at the root for want of a directory.
   std::string image_directory() const;
   std::string image_file_path(const std::string& name) const;
+  // Where TRACE renders: here, or (--slurm) as one job on the Slurm cluster that sbatch
+  // reaches, each scene cut into `strips` row strips.
+  struct RenderPlace {
+    bool slurm = false;
+    int strips = 1;
+  } render_place;
   // Lines for standard error once the terminal is given back (what a forced quit kept).
   std::vector<std::string> exit_notes;
   // What every save of a file goes through.

@@ -5,7 +5,7 @@ import unittest
 
 from tmux_driver import BINARY
 
-USAGE = "Usage: quillard [-h | --help | -V | --version]"
+USAGE = "Usage: quillard [--slurm [--strips=N]] | -h | --help | -V | --version"
 
 
 def run(*arguments):
@@ -22,12 +22,14 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((shown.returncode, shown.stderr), (0, ""))
         self.assertTrue(shown.stdout.startswith(USAGE + "\n"), shown.stdout)
         for mentioned in ("POV-Ray", "80 x 24", "QUILLARD.CFG", "POVRAY.DEF", "-V, --version", "man quillard",
-                          "man -l man/quillard.1"):
+                          "man -l man/quillard.1", "--slurm", "--strips=N"):
             self.assertIn(mentioned, shown.stdout)
         self.assertEqual(run("-h").stdout, shown.stdout)
 
     def test_any_other_argument_is_a_usage_error(self):
-        for arguments in (["-H"], ["-v"], ["-hV"], ["--helpx"], ["scene.pov"], [""], ["--help", "--version"], ["--version", "x"]):
+        for arguments in (["-H"], ["-v"], ["-hV"], ["--helpx"], ["scene.pov"], [""], ["--help", "--version"], ["--version", "x"],
+                          ["--strips=4"], ["--slurm", "--strips=0"], ["--slurm", "--strips=65"], ["--slurm", "--strips="],
+                          ["--slurm", "--strips=2x"], ["--slurm", "--help"]):
             with self.subTest(arguments=arguments):
                 result = run(*arguments)
                 self.assertEqual(result.returncode, 2)

@@ -46,6 +46,7 @@ void Ray1::Tr_Cmd_Click() {
   // POV-Ray runs in the start directory and writes its pictures there.
   if (const os::Status start = program_.start_directory_status(); !start.ok())
     return show_warning(app(), start.reason + "\r\nNothing was traced.");
+  if (program_.render_place.slurm) return trace_on_slurm(plan.commands, work_files);
 
   TraceRunner runner(program_.settings_path(std::string(kDefFileName)));
   if (const auto refusal = runner.refusal(plan.commands)) return show_warning(app(), *refusal);

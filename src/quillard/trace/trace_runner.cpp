@@ -7,27 +7,10 @@
 
 #include "platform/os/file_service.hpp"
 #include "quillard/trace/povray37.hpp"
-#include "quillard/settings/settings.hpp"
 
 namespace qd {
 
 namespace {
-
-// POVRAY.DEF is two lines; a larger file is read only this far.
-constexpr std::size_t kDefReadLimit = 64 * 1024;
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-// The settings POV-Ray would have read by itself: the first of its candidates that exists.
-std::string system_povray_ini() {
-  for (const std::string& candidate :
-       povray37_ini_candidates(environment("POVINI"), environment("HOME"), os::current_directory()))
-    if (os::is_ordinary_file(candidate)) return candidate;
-  return {};
-}
 
 std::string last_line(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
@@ -88,36 +71,16 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-TraceRunner::TraceRunner(std::string def_path) {
-  if (const char* comspec = std::getenv("COMSPEC"); comspec && *comspec) comspec_ = comspec;
-  if (!os::is_ordinary_file(def_path)) return;
-  const os::ReadResult def = os::read_file(def_path, kDefReadLimit);
-  def_read_ = def.status;
-  def_lines_ = read_def_lines(def.bytes);
-}
+TraceRunner::TraceRunner(const std::string& def_path) : comspec_(comspec_of_environment()), setup_(def_path) {}
 
 std::optional<std::string> TraceRunner::refusal(const std::vector<TraceCommand>& commands) const {
   if (comspec_) return std::nullopt;
-  // Every command is checked, since a work file's name may be what 3.7 cannot take.
-  if (!def_read_.ok()) return "File not read!\r\n" + def_read_.reason + "\r\nNothing was traced.";
-  std::vector<std::string> unsupported = unsupported_library_lines(def_lines_);
-  for (const TraceCommand& command : commands)
-    for (const std::string& option : rewrite_for_povray37(command.words).unsupported)
-      if (std::find(unsupported.begin(), unsupported.end(), option) == unsupported.end())
-        unsupported.push_back(option);
-  if (unsupported.empty()) return std::nullopt;
-  std::string text = "POV-Ray 3.7 cannot take these options:";
-  for (const std::string& option : unsupported) text += "\r\n" + option;
-  // The format list's Dump and Raw have no 3.7 spelling; the box takes the letter of any
-  // format 3.7 writes, which goes to POV-Ray as typed.
-  if (std::any_of(unsupported.begin(), unsupported.end(), [](const std::string& o) { return o.starts_with("+f"); }))
-    text.append("\r\n").append(kPovray37FormatsAdvice);
-  return text + "\r\nNothing was traced.";
+  return setup_.refusal(commands);
 }
 
 std::optional<std::string> TraceRunner::write_settings_file() {
   if (comspec_) return std::nullopt;
-  povini_ = std::make_unique<os::TemporaryFile>(povini_text(system_povray_ini(), def_lines_), ".ini");
+  povini_ = std::make_unique<os::TemporaryFile>(setup_.povini(), ".ini");
   if (povini_->status().ok()) return std::nullopt;
   return "Settings file for POV-Ray not written!\r\n" + povini_->status().reason + "\r\nNothing was traced.";
 }

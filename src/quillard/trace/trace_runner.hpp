@@ -11,6 +11,7 @@
 #include "platform/os/temporary_file.hpp"
 #include "platform/terminal/terminal.hpp"
 #include "quillard/trace/povray_error.hpp"
+#include "quillard/trace/povray_setup.hpp"
 #include "quillard/trace/trace_command.hpp"
 
 namespace qd {
@@ -26,12 +27,6 @@ struct TraceRun {
 };
 
 
-// What the WARNING for a format POV-Ray 3.7 does not write tells the user to type instead.
-inline constexpr std::string_view kPovray37FormatsAdvice =
-    "Type a format POV-Ray 3.7 writes into File Format instead:\r\n"
-    "n PNG, t Targa, c compressed Targa, p PPM, b BMP,\r\n"
-    "j JPEG, e OpenEXR, h HDR.";
-
 // Starts the ray tracer for the commands of one TRACE. With COMSPEC set, each command line
 // goes to "$COMSPEC /C <line>". Otherwise `povray` itself starts, with no shell between, its
 // options spelt the way POV-Ray 3.7 takes them, and POVINI naming a settings file that reads
@@ -39,7 +34,7 @@ inline constexpr std::string_view kPovray37FormatsAdvice =
 class TraceRunner {
  public:
   // `def_path`: POVRAY.DEF, read here once for every run of the TRACE.
-  explicit TraceRunner(std::string def_path);
+  explicit TraceRunner(const std::string& def_path);
 
   // The WARNING text when an option of these commands, or a library directory of POVRAY.DEF,
   // has no POV-Ray 3.7 spelling, or when POVRAY.DEF is there but cannot be read.
@@ -67,8 +62,7 @@ class TraceRunner {
   os::RunRequest request_for(const TraceCommand& command);
 
   std::optional<std::string> comspec_;
-  std::vector<std::string> def_lines_;
-  os::Status def_read_;
+  PovraySetup setup_;
   std::unique_ptr<os::TemporaryFile> povini_;
 };
 

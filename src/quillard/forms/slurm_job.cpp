@@ -1,0 +1,82 @@
+#include "quillard/forms/slurm_job.hpp"
+
+#include "platform/tui/application.hpp"
+#include "platform/tui/message_box.hpp"
+#include "quillard/forms/settings_save_dialogs.hpp"
+
+namespace qd {
+
+using tui::Label;
+using tui::Rect;
+using tui::tabbed;
+
+namespace {
+// How often the view looks at the job between keys; Slurm itself is asked at most once in
+// SlurmRunner::kPollInterval.
+constexpr int kLookMs = 250;
+constexpr std::string_view kHint = "Ctrl+C cancels the job.";
+}  // namespace
+
+SlurmJob::SlurmJob(tui::Application& app, SlurmRunner& runner)
+    : tui::Form(app, "Slurm_Job", "Slurm job " + runner.job_id(), {4, 5, 72, 14}, 1, 15, tui::Border::Fixed),
+      runner_(runner) {
+  for (std::size_t i = 0; i < File_Lbl.size(); ++i)
+    File_Lbl[i] = &tabbed(add<Label>("File_Lbl" + std::to_string(i), Rect{1, 1 + static_cast<int>(i), 68, 1}, "", 1, 15),
+                          static_cast<int>(i));
+  Note_Lbl = &tabbed(add<Label>("Note_Lbl", Rect{1, 7, 68, 1}, std::string(kHint), 1, 14), 5);
+  Cancel_Cmd = &tabbed(add<tui::CommandButton>("Cancel_Cmd", Rect{14, 9, 16, 3}, "Cancel job", 3), 6);
+  Exit_Cmd = &tabbed(add<tui::CommandButton>("Exit_Cmd", Rect{40, 9, 12, 3}, "Exit", 3), 7);
+  Cancel_Cmd->on_click = [this] { Cancel_Cmd_Click(); };
+  Exit_Cmd->on_click = [this] { Exit_Cmd_Click(); };
+}
+
+JobEnd SlurmJob::follow() {
+  runner_.follow();
+  show_state();
+  app().run_modal(
+      *this, [this] { return leave_ || runner_.over(); }, "the Slurm job view", kLookMs,
+      [this] {
+        if (runner_.follow()) show_state();
+      });
+  return leave_ ? JobEnd::LeftRunning : JobEnd::Over;
+}
+
+void SlurmJob::show_state() {
+  const std::vector<std::string> lines = runner_.state_lines();
+  for (std::size_t i = 0; i < File_Lbl.size(); ++i) File_Lbl[i]->caption = i < lines.size() ? lines[i] : "";
+  if (!runner_.slurm_trouble().empty()) Note_Lbl->caption = "Slurm: " + runner_.slurm_trouble();
+  else Note_Lbl->caption = runner_.cancelled() ? "Cancelling the job..." : std::string(kHint);
+}
+
+bool SlurmJob::on_key(const term::KeyEvent& key) {
+  if (key.key == term::Key::CtrlChar && key.ch == 'c' && !key.mods.alt) {
+    Cancel_Cmd_Click();
+    return true;
+  }
+  return false;
+}
+
+void SlurmJob::Cancel_Cmd_Click() {
+  if (runner_.cancelled()) return;
+  if (const auto refused = runner_.cancel()) show_warning(app(), *refused);
+  show_state();
+}
+
+void SlurmJob::Exit_Cmd_Click() {
+  const int answer = tui::message_box(app(),
+                                      "Slurm job " + runner_.job_id() +
+                                          " is still running.\r\nCancel it before leaving? No leaves it running.",
+                                      3, "WARNING");
+  if (answer == tui::kCancel) return;
+  if (answer == tui::kYes) {
+    if (const auto refused = runner_.cancel()) {
+      show_warning(app(), *refused);
+      return;
+    }
+  } else {
+    runner_.leave_running();
+  }
+  leave_ = true;
+}
+
+}  // namespace qd

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+
+#include "platform/tui/command_button.hpp"
+#include "platform/tui/form.hpp"
+#include "platform/tui/label.hpp"
+#include "quillard/trace/slurm_runner.hpp"
+
+namespace qd {
+
+// How following a Slurm job ended for the panel.
+enum class JobEnd { Over, LeftRunning };
+
+// The view of a TRACE's Slurm job while it runs, over the panel: a line per work file with
+// its state as Slurm and POV-Ray tell it, updated as it changes. Ctrl+C or "Cancel job"
+// cancels the whole job; Exit asks whether to cancel it before the program ends.
+class SlurmJob final : public tui::Form {
+ public:
+  SlurmJob(tui::Application& app, SlurmRunner& runner);
+
+  // Follows the job until it is over, or until the user leaves it running and exits.
+  JobEnd follow();
+
+  bool on_key(const term::KeyEvent& key) override;
+
+  std::array<tui::Label*, 5> File_Lbl{};
+  tui::Label* Note_Lbl = nullptr;
+  tui::CommandButton* Cancel_Cmd = nullptr;
+  tui::CommandButton* Exit_Cmd = nullptr;
+
+  void Cancel_Cmd_Click();
+  void Exit_Cmd_Click();
+
+ private:
+  void show_state();
+  SlurmRunner& runner_;
+  bool leave_ = false;
+};
+
+}  // namespace qd

@@ -1,0 +1,94 @@
+#include "quillard/trace/row_strips.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace qd {
+
+std::vector<StripRows> plan_strips(int height, int strips, int block_rows) {
+  std::vector<StripRows> plan;
+  if (height <= 0 || block_rows <= 0) return plan;
+  const int blocks = (height + block_rows - 1) / block_rows;
+  const int count = std::clamp(strips, 1, blocks);
+  int block = 0;
+  for (int i = 0; i < count; ++i) {
+    // The first blocks % count strips take one block more.
+    const int take = blocks / count + (i < blocks % count ? 1 : 0);
+    const int first = block * block_rows + 1;
+    block += take;
+    plan.push_back({first, std::min(height, block * block_rows)});
+  }
+  return plan;
+}
+
+namespace {
+
+// The header of a P6 file: "P6", width, height, maxval, each after blanks or # comments
+// (POV-Ray writes a comment naming itself), then one blank byte before the samples.
+struct Header {
+  int values[3] = {0, 0, 0};
+  std::size_t data = 0;
+};
+
+std::optional<Header> header_of(std::string_view bytes) {
+  if (!bytes.starts_with("P6")) return std::nullopt;
+  Header h;
+  std::size_t at = 2;
+  for (int& value : h.values) {
+    for (;;) {
+      while (at < bytes.size() && std::string_view(" \t\r\n").find(bytes[at]) != std::string_view::npos) ++at;
+      if (at < bytes.size() && bytes[at] == '#') {
+        while (at < bytes.size() && bytes[at] != '\n') ++at;
+        continue;
+      }
+      break;
+    }
+    const auto [end, error] = std::from_chars(bytes.data() + at, bytes.data() + bytes.size(), value);
+    if (error != std::errc() || value <= 0) return std::nullopt;
+    at = static_cast<std::size_t>(end - bytes.data());
+  }
+  if (at >= bytes.size() || std::string_view(" \t\r\n").find(bytes[at]) == std::string_view::npos) return std::nullopt;
+  h.data = at + 1;
+  return h;
+}
+
+}  // namespace
+
+std::variant<PpmImage, std::string> read_ppm(std::string_view bytes) {
+  const std::optional<Header> h = header_of(bytes);
+  if (!h || h->values[2] > 65535) return std::string("not a binary PPM image");
+  PpmImage image{h->values[0], h->values[1], h->values[2], {}};
+  const std::size_t size = image.row_bytes() * static_cast<std::size_t>(image.height);
+  if (image.width > 1 << 16 || image.height > 1 << 16 || bytes.size() - h->data < size)
+    return std::string("the PPM image is cut short");
+  image.pixels = std::string(bytes.substr(h->data, size));
+  return image;
+}
+
+std::string ppm_bytes(const PpmImage& image) {
+  return "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n" +
+         std::to_string(image.maxval) + "\n" + image.pixels;
+}
+
+std::variant<PpmImage, std::string> join_strips(std::span<const PpmImage> parts, std::span<const StripRows> rows) {
+  if (parts.empty() || parts.size() != rows.size()) return std::string("no strips to join");
+  PpmImage joined{parts[0].width, parts[0].height, parts[0].maxval, {}};
+  joined.pixels.reserve(parts[0].pixels.size());
+  int next = 1;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const PpmImage& part = parts[i];
+    if (part.width != joined.width || part.height != joined.height || part.maxval != joined.maxval)
+      return "strip " + std::to_string(i + 1) + " is not the size of the others";
+    if (rows[i].first != next || rows[i].last < rows[i].first || rows[i].last > part.height)
+      return "strip " + std::to_string(i + 1) + " does not follow the one before it";
+    const std::size_t row = part.row_bytes();
+    joined.pixels.append(part.pixels, static_cast<std::size_t>(rows[i].first - 1) * row,
+                         static_cast<std::size_t>(rows[i].last - rows[i].first + 1) * row);
+    next = rows[i].last + 1;
+  }
+  if (next != joined.height + 1) return std::string("the strips do not cover the image");
+  return joined;
+}
+
+}  // namespace qd

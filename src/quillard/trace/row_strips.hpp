@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace qd {
+
+// POV-Ray renders in square blocks of this many pixels (its +BS default), laid from the first
+// row it renders. A strip that starts on this grid renders every block as a whole render does.
+inline constexpr int kRenderBlockRows = 32;
+
+// One strip's rows, from 1, as POV-Ray's +SR and +ER name them (both included).
+struct StripRows {
+  int first = 1;
+  int last = 1;
+  bool operator==(const StripRows&) const = default;
+};
+
+// An image of `height` rows cut into at most `strips` strips that each start on the render
+// block grid, as even as the blocks allow; fewer strips when there are fewer blocks.
+std::vector<StripRows> plan_strips(int height, int strips, int block_rows = kRenderBlockRows);
+
+// A binary PPM (P6) image: the format POV-Ray writes with +FP, read and written here without
+// a library. `pixels` holds the rows top to bottom, 3 samples a pixel, 1 byte a sample
+// (2 bytes, most significant first, when maxval is over 255).
+struct PpmImage {
+  int width = 0;
+  int height = 0;
+  int maxval = 255;
+  std::string pixels;
+  std::size_t row_bytes() const { return static_cast<std::size_t>(width) * 3 * (maxval > 255 ? 2 : 1); }
+};
+
+// The image in `bytes`, or why it is not one.
+std::variant<PpmImage, std::string> read_ppm(std::string_view bytes);
+std::string ppm_bytes(const PpmImage& image);
+
+// The one image made of each strip's own rows from its partial render (POV-Ray writes the
+// whole size, its other rows blank); why not when the parts do not fit together.
+std::variant<PpmImage, std::string> join_strips(std::span<const PpmImage> parts, std::span<const StripRows> rows);
+
+}  // namespace qd

@@ -1,0 +1,174 @@
+"""TRACE with --slurm on a private three-node Slurm cluster and the real POV-Ray 3.7.
+
+One cluster serves the whole class (tests/e2e/private_cluster.py). Each journey renders the
+same scenes with the panel locally and through the cluster and compares every pixel; the
+strips journey also asks Slurm where the tasks ran. A broken scene, Ctrl+C during the job and
+a submission Slurm rejects are told in the panel's WARNING.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from private_cluster import PrivateCluster, slurm_installed
+from quillard_screen import (Filexxx, Ray1, choose_item, edit_first_file, exit_program, panel_screen, press_ok,
+                             set_work_list, start, work_dir)
+from tmux_driver import QUOTED_BINARY
+
+SCENE = """#version 3.7;
+camera { location <0, 1.5, -4> look_at 0 }
+light_source { <3, 5, -4> color rgb 1 }
+plane { y, -1 pigment { checker rgb 1 rgb <%s> scale 0.5 } }
+sphere { 0, 1 pigment { rgb <%s> } finish { reflection 0.3 } }
+"""
+SCENES = {"A.POV": SCENE % ("0,0,1", "1,0,0"), "B.POV": SCENE % ("0,1,0", "1,1,0"), "C.POV": SCENE % ("1,0,1", "0,1,1")}
+BAD = "// a sphere, misspelt\r\n#version 3.7;\r\nsphre { <0, 0, 0>, 1 }\r\n"
+# Many reflecting spheres at a large size: a render that runs for a while.
+SLOW = "#version 3.7;\ncamera { location <0, 2, -6> look_at 0 }\nlight_source { <3, 5, -4> color rgb 1 }\n" \
+       "#declare I = 0;\n#while (I < 400)\n  sphere { <mod(I, 20) - 10, 0, div(I, 20)>, 0.45 " \
+       "pigment { rgb <1, 0.5, 0> } finish { reflection 0.8 } }\n  #declare I = I + 1;\n#end\n"
+IMAGE_DIR = "my scenes"
+
+
+def pixels(path):
+    """The image's pixels as 8-bit RGB, decoded by ImageMagick whatever wrote the file."""
+    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                          timeout=60).stdout
+
+
+@unittest.skipIf(slurm_installed() or not shutil.which("povray") or not shutil.which("convert"),
+                 slurm_installed() or "povray or ImageMagick is not installed")
+class TraceOnSlurm(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.cluster_dir = tempfile.mkdtemp(prefix="quillard-cluster-")
+        cls.cluster = PrivateCluster(cls.cluster_dir).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.cluster.stop()
+        shutil.rmtree(cls.cluster_dir, True)
+
+    def panel(self, scenes, slurm_args=None, resolution=1, antialias=False, env=None):
+        """The panel in a new directory holding `scenes` in its image directory, with the
+        settings chosen; with `slurm_args`, started with them and pointed at the cluster."""
+        work = work_dir(self, {})
+        os.makedirs(os.path.join(work, IMAGE_DIR))
+        for name, text in scenes.items():
+            with open(os.path.join(work, IMAGE_DIR, name), "w") as f:
+                f.write(text)
+        with open(os.path.join(work, "POVRAY.DEF"), "wb") as f:
+            f.write(b"+l/usr/share/povray-3.7/include \r\n+l%s \r\n" % os.path.join(work, IMAGE_DIR).encode())
+        command = QUOTED_BINARY + "".join(" " + a for a in (slurm_args or []))
+        variables = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "COMSPEC": None}
+        variables.update(self.cluster.environment())
+        variables.update(env or {})
+        pane = start(self, work, command=command, env=variables)
+        set_work_list(pane, len(scenes))
+        choose_item(pane, Ray1.RESOLUTION, resolution)
+        choose_item(pane, Ray1.FORMAT, 1)  # t Targa
+        if antialias:
+            for _ in range(9):
+                pane.click(Ray1.QUALITY_RIGHT, Ray1.QUALITY_ROW)
+            for _ in range(3):
+                pane.click(Ray1.ANTIALIAS_RIGHT, Ray1.ANTIALIAS_ROW)
+        return pane, work
+
+    def trace_and_wait(self, pane, count, timeout=120):
+        pane.click(*Ray1.TRACE)
+        done = "Trace %d Complete." % count
+        return pane.wait_until(lambda: (panel_screen(pane) or "").count(done) and panel_screen(pane),
+                               "the panel back after the TRACE", timeout=timeout)
+
+    def job_id(self, pane):
+        shot = pane.wait_for("Slurm job", timeout=30)
+        return re.search(r"Slurm job (\d+)", shot).group(1)
+
+    def assert_same_images(self, local, cluster, names):
+        for name in names:
+            with self.subTest(image=name):
+                a = pixels(os.path.join(local, name))
+                self.assertEqual(a, pixels(os.path.join(cluster, name)))
+                self.assertGreater(len(set(a)), 8, "a flat image proves nothing")
+
+    def task_nodes(self, job):
+        shown = self.cluster.run(["scontrol", "-o", "show", "job", job]).stdout
+        return re.findall(r" NodeList=(\S+)", shown)
+
+    def test_three_scenes_render_as_one_array_job_equal_to_local_renders(self):
+        local, local_dir = self.panel(SCENES)
+        self.trace_and_wait(local, 3)
+        pane, work = self.panel(SCENES, ["--slurm"])
+        pane.click(*Ray1.TRACE)
+        job = self.job_id(pane)
+        shot = self.trace_and_wait(pane, 3)
+        self.assertNotIn("WARNING", shot)
+        self.assertEqual(len(self.task_nodes(job)), 3, "not one array job of three tasks")
+        self.assert_same_images(local_dir, work, ["A.tga", "B.tga", "C.tga"])
+        self.assertEqual(sorted(os.listdir(work)), ["A.tga", "B.tga", "C.tga", "POVRAY.DEF", IMAGE_DIR],
+                         "the job's files were left behind")
+        exit_program(self, pane)
+
+    def test_four_strips_join_into_the_single_render_and_run_on_several_nodes(self):
+        scene = {"A.POV": SCENES["A.POV"]}
+        local, local_dir = self.panel(scene, resolution=3, antialias=True)  # w320xh200, +q9 +a0.3
+        self.trace_and_wait(local, 1)
+        pane, work = self.panel(scene, ["--slurm", "--strips=4"], resolution=3, antialias=True)
+        pane.click(*Ray1.TRACE)
+        job = self.job_id(pane)
+        self.trace_and_wait(pane, 1)
+        self.assert_same_images(local_dir, work, ["A.tga"])
+        nodes = self.task_nodes(job)
+        self.assertEqual(len(nodes), 4)
+        self.assertGreater(len(set(nodes)), 1, nodes)
+        self.assertEqual(sorted(os.listdir(work)), ["A.tga", "POVRAY.DEF", IMAGE_DIR])
+
+    def test_a_broken_scene_is_named_with_povrays_message_and_opens_at_its_line(self):
+        pane, work = self.panel({"BAD.POV": BAD, "GOOD.POV": SCENES["A.POV"]}, ["--slurm"])
+        pane.click(*Ray1.TRACE)
+        expected = ["These runs did not end well:",
+                    "BAD.POV: line 3: Parse Error: Expected 'object or directive', undeclared",
+                    "  identifier 'sphre' found instead"]
+        pane.wait_until(lambda: all(line in pane.screen() for line in expected) and pane.screen(),
+                        "the WARNING naming BAD.POV", timeout=120)
+        press_ok(pane, "These runs did not end well:")
+        self.assertTrue(os.path.exists(os.path.join(work, "GOOD.tga")), "the good scene was not rendered")
+        edit_first_file(pane, "BAD.POV")
+        line_3 = Filexxx.TEXT_FIRST_ROW + 2
+        self.assertIn("│sphre { <0, 0, 0>, 1 }", pane.rows()[line_3], pane.screen())
+        self.assertEqual(pane.cursor(), (Filexxx.TEXT_X, line_3), "the caret is not at the start of line 3")
+        pane.click(Filexxx.RETURN, Filexxx.BUTTON_ROW)
+        exit_program(self, pane)
+
+    def test_ctrl_c_cancels_the_job_and_names_the_scenes_not_rendered(self):
+        pane, work = self.panel({"SLOW1.POV": SLOW, "SLOW2.POV": SLOW}, ["--slurm"], resolution=9, antialias=True)
+        pane.click(*Ray1.TRACE)
+        job = self.job_id(pane)
+        pane.wait_for("running on", timeout=30)
+        pane.keys("C-c")
+        pressed = time.monotonic()
+        while time.monotonic() - pressed < 5 and any(t.split("_")[0] == job for t in self.cluster.queued()):
+            time.sleep(0.1)
+        self.assertFalse([t for t in self.cluster.queued() if t.split("_")[0] == job], "tasks still queued after 5 s")
+        shot = pane.wait_for("The rest were not run:", timeout=20)
+        self.assertIn("SLOW1.POV SLOW2.POV", shot)
+        press_ok(pane, "The TRACE was stopped.")
+        exit_program(self, pane)
+
+    def test_a_submission_slurm_rejects_is_told_in_its_words_and_nothing_is_queued(self):
+        pane, work = self.panel({"A.POV": SCENES["A.POV"]}, ["--slurm"], env={"SBATCH_PARTITION": "nosuch"})
+        before = self.cluster.queued()
+        pane.click(*Ray1.TRACE)
+        shot = pane.wait_for("Slurm did not take the job:", timeout=30)
+        self.assertIn("invalid partition", shot.lower())
+        self.assertEqual(self.cluster.queued(), before)
+        press_ok(pane, "Slurm did not take the job:")
+        self.assertEqual(sorted(os.listdir(work)), ["POVRAY.DEF", IMAGE_DIR])
+        exit_program(self, pane)
+
+
+if __name__ == "__main__":
+    unittest.main()
