@@ -58,7 +58,10 @@ int Application::run() {
     flush_unloads();
     while (!loaded_.empty()) {
       redraw_unless_input_waits();
-      run_timers_until_an_event();
+      if (!run_timers_until_an_event()) {
+        flush_unloads();
+        continue;
+      }
       auto e = terminal_->next_event();
       if (!e) return 0;
       dispatch(*e);
@@ -70,17 +73,16 @@ int Application::run() {
   }
 }
 
-void Application::run_timers_until_an_event() {
-  for (;;) {
-    Timer* next = nullptr;
-    for (Timer* timer : timers_)
-      if (timer->running_ && (next == nullptr || timer->at_ms_ < next->at_ms_)) next = timer;
-    if (next == nullptr) return;
-    // A timer that is due runs even while input waits, so a flood of keys cannot hold it off.
-    if (terminal_->now_ms() < next->at_ms_ && terminal_->wait_until(next->at_ms_)) return;
-    next->running_ = false;
-    next->work_();
-  }
+bool Application::run_timers_until_an_event() {
+  Timer* next = nullptr;
+  for (Timer* timer : timers_)
+    if (timer->running_ && (next == nullptr || timer->at_ms_ < next->at_ms_)) next = timer;
+  if (next == nullptr) return true;
+  // A timer that is due runs even while input waits, so a flood of keys cannot hold it off.
+  if (terminal_->now_ms() < next->at_ms_ && terminal_->wait_until(next->at_ms_)) return true;
+  next->running_ = false;
+  next->work_();
+  return false;
 }
 
 void Application::run_modal(Form& box, const std::function<bool()>& done, const std::string& what) {
@@ -92,7 +94,7 @@ void Application::run_modal(Form& box, const std::function<bool()>& done, const 
   } pop{modal_};
   while (!done()) {
     redraw_unless_input_waits();
-    run_timers_until_an_event();
+    if (!run_timers_until_an_event()) continue;
     auto e = terminal_->next_event();
     if (!e) throw ScriptExhausted("the events ran out while this box was open: " + what);
     dispatch(*e);

@@ -107,8 +107,10 @@ class Application {
   // carries anything.
   int spare_row(const Form* loading) const;
   void redraw_unless_input_waits();
-  // Runs the timers whose time has come, and waits for the next event while one is running.
-  void run_timers_until_an_event();
+  // Waits for the next event while a timer is running, and runs the first timer whose time
+  // comes first: true when an event waits, false when a timer ran, so the loop draws what
+  // it changed and asks again whether it is done.
+  bool run_timers_until_an_event();
 
   friend class Timer;
   term::Terminal* terminal_;

@@ -19,7 +19,8 @@ constexpr std::string_view kHint = "Ctrl+C cancels the job.";
 
 SlurmJob::SlurmJob(tui::Application& app, SlurmRunner& runner)
     : tui::Form(app, "Slurm_Job", "Slurm job " + runner.job_id(), {4, 5, 72, 14}, 1, 15, tui::Border::Fixed),
-      runner_(runner) {
+      runner_(runner),
+      look_timer_(app, [this] { look(); }) {
   for (std::size_t i = 0; i < File_Lbl.size(); ++i)
     File_Lbl[i] = &tabbed(add<Label>("File_Lbl" + std::to_string(i), Rect{1, 1 + static_cast<int>(i), 68, 1}, "", 1, 15),
                           static_cast<int>(i));
@@ -31,14 +32,16 @@ SlurmJob::SlurmJob(tui::Application& app, SlurmRunner& runner)
 }
 
 JobEnd SlurmJob::follow() {
+  look();
+  app().run_modal(*this, [this] { return leave_ || runner_.over(); }, "the Slurm job view");
+  look_timer_.stop();
+  return leave_ ? JobEnd::LeftRunning : JobEnd::Over;
+}
+
+void SlurmJob::look() {
   runner_.follow();
   show_state();
-  app().run_modal(
-      *this, [this] { return leave_ || runner_.over(); }, "the Slurm job view", kLookMs,
-      [this] {
-        if (runner_.follow()) show_state();
-      });
-  return leave_ ? JobEnd::LeftRunning : JobEnd::Over;
+  look_timer_.start_at(app().now_ms() + kLookMs);
 }
 
 void SlurmJob::show_state() {

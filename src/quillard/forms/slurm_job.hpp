@@ -5,6 +5,7 @@
 #include "platform/tui/command_button.hpp"
 #include "platform/tui/form.hpp"
 #include "platform/tui/label.hpp"
+#include "platform/tui/timer.hpp"
 #include "quillard/trace/slurm_runner.hpp"
 
 namespace qd {
@@ -34,8 +35,10 @@ class SlurmJob final : public tui::Form {
 
  private:
   void show_state();
+  void look();
   SlurmRunner& runner_;
   bool leave_ = false;
+  tui::Timer look_timer_;
 };
 
 }  // namespace qd
