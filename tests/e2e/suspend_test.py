@@ -80,26 +80,33 @@ class Suspend(unittest.TestCase):
                 pane.wait_for("unsaved text written to")
                 pane.close()
 
-    def test_stopped_from_outside_continued_in_the_background_then_killed_ends_there(self):
-        # Continued by `bg`, the program waits, stopped, for the foreground; `kill %1` ends it.
-        work = work_dir(self)
-        pane = self.pane = ShellPane(cwd=work)
-        self.addCleanup(pane.close)
-        pane.run("set -b; stty -g > before")  # -b: a job's end is told at once
-        pane.run("sh -c %s" % shlex.quote("echo $$ > pid; exec " + QUOTED_BINARY))
-        wait_for_panel(pane)
-        with open(os.path.join(work, "pid")) as f:
-            pid = int(f.read())
-        stopped = lambda: read("/proc/%d/stat" % pid).rsplit(b")", 1)[1].split()[0] == b"T"
-        os.kill(pid, signal.SIGSTOP)
-        pane.wait_until(stopped, "stopped by SIGSTOP")
-        pane.run("clear; bg")
-        pane.wait_for("&")  # bash has continued it by now
-        pane.wait_until(stopped, "stopped again in the background")
-        pane.run("kill %1")
-        pane.wait_for("Exit %d" % (128 + signal.SIGTERM))
-        pane.run("stty -g > after")
-        self.assertEqual(self.shell_record(work, "after"), self.shell_record(work, "before"))
+    def test_stopped_from_outside_then_killed_from_the_shell_ends_from_the_background(self):
+        # Stopped, or continued by `bg` and then waiting, stopped, for the foreground: `kill %1`
+        # ends it there, and the shell's screen and modes are left as they are.
+        for via_bg in (False, True):
+            with self.subTest(via_bg=via_bg):
+                work = work_dir(self)
+                pane = self.pane = ShellPane(cwd=work)
+                self.addCleanup(pane.close)
+                pane.run("set -b; stty -g > before")  # -b: a job's end is told at once
+                pane.run("sh -c %s" % shlex.quote("echo $$ > pid; exec " + QUOTED_BINARY))
+                wait_for_panel(pane)
+                with open(os.path.join(work, "pid")) as f:
+                    pid = int(f.read())
+                stopped = lambda: read("/proc/%d/stat" % pid).rsplit(b")", 1)[1].split()[0] == b"T"
+                os.kill(pid, signal.SIGSTOP)
+                pane.wait_until(stopped, "stopped by SIGSTOP")
+                pane.run("clear")
+                if via_bg:
+                    pane.run("bg")
+                    pane.wait_for("&")  # bash has continued it by now
+                    pane.wait_until(stopped, "stopped again in the background")
+                pane.run("kill %1")
+                pane.wait_for("Exit %d" % (128 + signal.SIGTERM))
+                self.assertNotIn("QuILLARD", pane.screen())
+                pane.run("stty -g > after")
+                self.assertEqual(self.shell_record(work, "after"), self.shell_record(work, "before"))
+                pane.close()
 
     def test_sigstop_then_cooked_modes_then_sigcont_takes_the_terminal_back(self):
         pane = start(self, work_dir(self))

@@ -330,21 +330,19 @@ void TtyTerminal::take_signals(const std::vector<int>& signals, bool continued_h
       quit_signal_ = signal;
     }
   }
+  // Continued after a stop the program did not see coming (SIGSTOP from outside) in the
+  // background (`bg`, or `kill %1`, which ends it): the terminal is the shell's, and is taken
+  // back only once the shell brings the job to the foreground.
+  if (continued && !suspended_ && !in_foreground()) {
+    suspended_ = true;
+    crash_restore_->on_screen(false);
+  }
   if (quit_signal_) return;
   if (stop) stop_process();
-  // Continued after a stop the program did not see coming (SIGSTOP from outside): whatever
-  // the shell did to the terminal meanwhile, every mode is set and every cell drawn again.
-  // While a child has the terminal it is the child's; resume() takes it back.
-  // Continued in the background (`bg`), the terminal is the shell's: it is taken back once
-  // the shell brings the job to the foreground.
-  if (continued && !suspended_) {
-    if (in_foreground()) {
-      enter_screen();
-    } else {
-      suspended_ = true;
-      crash_restore_->on_screen(false);
-    }
-  }
+  // Continued in the foreground: whatever the shell did to the terminal meanwhile, every mode
+  // is set and every cell drawn again. While a child has the terminal it is the child's;
+  // resume() takes it back.
+  if (continued && !suspended_) enter_screen();
   if (resized) {
     update_size();
     draw();
