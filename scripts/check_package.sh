@@ -35,6 +35,8 @@ fi
 cd "$work"
 lintian --pedantic --display-info --fail-on error,warning quillard_*.changes
 
+# Installed as on a machine without the build trees: only the sources of the checks stay.
+rm -rf "$work/quillard/debian/build" "$work/elsewhere"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./$deb >/dev/null
 files=$(dpkg-query -L quillard | while read -r path; do [ -d "$path" ] || echo "$path"; done)
 status=0
