@@ -115,6 +115,8 @@ class Rescue(unittest.TestCase):
             self.addCleanup(os.chmod, home, 0o755)
         pane = start(self, work, command=command, env={"HOME": home, "XDG_STATE_HOME": None})
         open_editor(pane, "nnnnnnnn")
+        pane.wait_until(lambda: "cannot be kept for a crash" in joined(pane), "the load's warning")
+        press_ok(pane, "WARNING")
         pane.type("x")
         pane.wait_until(lambda: pane.rows()[Filexxx.TEXT_FIRST_ROW][Filexxx.TEXT_X:].startswith("xsphere"),
                         "the typed text")

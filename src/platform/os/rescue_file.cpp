@@ -105,6 +105,22 @@ std::vector<std::string> rescue_paths(const std::string& path) {
   return paths;
 }
 
+Status rescue_place_status(const std::string& path) {
+  Status refused;
+  std::string tried;
+  for (const std::string& candidate : rescue_paths(path)) {
+    const std::string directory = parent_directory(candidate);
+    if (directory == tried) continue;
+    tried = directory;
+    int error = directory == rescue_state_directory() ? make_private_directories(directory) : 0;
+    if (error == 0 && faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+    const Status failed = status_from_errno(error != 0 ? error : errno, directory);
+    refused.error = failed.error;
+    refused.reason += (refused.reason.empty() ? "" : "; ") + failed.reason;
+  }
+  return refused;
+}
+
 Status RescueFile::keep(std::string_view bytes) {
   const FileOps& ops = system_file_ops();
   struct stat after {};

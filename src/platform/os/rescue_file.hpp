@@ -26,6 +26,11 @@ std::string rescue_state_directory();
 // A name too long is cut and ends in a digest of the whole one.
 std::vector<std::string> rescue_paths(const std::string& path);
 
+// Whether a rescue file of the file at the absolute `path` could be made now: ok when its
+// directory or the state directory (made when missing) takes new files; else the reason
+// of each.
+Status rescue_place_status(const std::string& path);
+
 // The changed text of one file, kept on disk while it is changed, so that any end of the
 // process (a crash, kill -9) leaves the last text kept. The file is the user's alone (0600),
 // always whole: each new text is a new file, flushed, then renamed over the last one. While

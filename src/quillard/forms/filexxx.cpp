@@ -214,6 +214,7 @@ void Filexxx::Filexxx_Load() {
              tui::kOkOnly, "WARNING");
   }
   if (!rescue_of_.empty() && !unread_) offer_rescues(bytes);
+  if (!rescue_of_.empty()) tell_if_nothing_rescues();
 }
 
 void Filexxx::Command1_Click() {

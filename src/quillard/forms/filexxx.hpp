@@ -127,6 +127,8 @@ class Filexxx final : public tui::Form {
   // After it is read (`bytes`, what the file holds): offers each rescued text, newest first,
   // until one is taken; those equal to the file go silently.
   void offer_rescues(const std::string& bytes);
+  // Says so when no rescue file of the file can be made: a crash would lose the changes.
+  void tell_if_nothing_rescues();
   // After SAVE FILE wrote `bytes`: the rescue files of this visit are stale.
   void drop_rescues(const std::string& bytes);
 

@@ -78,6 +78,16 @@ void Filexxx::offer_rescues(const std::string& bytes) {
   }
 }
 
+void Filexxx::tell_if_nothing_rescues() {
+  const os::Status place = os::rescue_place_status(rescue_of_);
+  if (place.ok()) return;
+  app().show(*this);
+  Msg_Proc(app(),
+           "Changes to " + caption + " cannot be kept for a crash: no rescue file can be made.\r\n" + place.reason +
+               "\r\nSAVE FILE keeps them.",
+           tui::kOkOnly, "WARNING");
+}
+
 void Filexxx::drop_rescues(const std::string& bytes) {
   rescue_timer_.stop();
   changes_unkept_ = 0;

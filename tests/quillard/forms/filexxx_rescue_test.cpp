@@ -218,10 +218,16 @@ TEST_F(RescueTest, AQuitSaysWhereTheTextWentOrThatItWasLost) {
       Quillard app{vt, root.file("start")};
       app.session.Img_Dir = root.file("img");
       app.session.Cur_File = name;
+      // Where no rescue file can be made, the load says so first.
+      std::string warned;
+      vt.then([&] { warned = test::open_message_box(app, vt).value_or(test::SeenBox{}).text; });
+      if (!c.state_writable) vt.key(Key::Enter);
       app.show<Filexxx>();
       vt.type("x");
       vt.push(term::QuitEvent{SIGTERM});
       app.run();
+      const std::string told = "cannot be kept for a crash: no rescue file can be made.";
+      if ((warned.find(told) != std::string::npos) == c.state_writable) return "load warning: " + warned;
       return app.exit_notes.size() == 1 ? app.exit_notes[0] : "notes: " + std::to_string(app.exit_notes.size());
     });
     ASSERT_TRUE(child.finished) << child.output;
