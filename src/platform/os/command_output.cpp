@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,49 +10,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/os/child_start.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/unique_fd.hpp"
 
-extern char** environ;
-
 namespace qd::os {
-
-namespace {
-
-// The environment for the child: ours with `set_env` replacing variables of the same name.
-std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& set_env) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string_view entry(*e);
-    bool replaced = false;
-    for (const auto& [name, value] : set_env)
-      replaced = replaced || (entry.starts_with(name) && entry.size() > name.size() && entry[name.size()] == '=');
-    if (!replaced) env.emplace_back(entry);
-  }
-  for (const auto& [name, value] : set_env) env.push_back(name + "=" + value);
-  return env;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  for (std::string& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
-}
-
-struct Pipe {
-  UniqueFd read;
-  UniqueFd write;
-  bool open() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    read = UniqueFd(fds[0]);
-    write = UniqueFd(fds[1]);
-    return true;
-  }
-};
-
-}  // namespace
 
 CommandOutput run_for_output(const std::vector<std::string>& argv,
                              const std::vector<std::pair<std::string, std::string>>& set_env, int timeout_ms,
@@ -70,37 +31,24 @@ CommandOutput run_for_output(const std::vector<std::string>& argv,
   }
   Pipe out;
   Pipe err;
-  if (!out.open() || !err.open()) {
+  const UniqueFd nothing(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (out.open() != 0 || err.open() != 0 || !nothing.ok()) {
     result.reason = argv[0] + ": " + std::strerror(errno);
     return result;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigset_t all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   std::vector<std::string> args(argv);
-  std::vector<std::string> env = child_environment(set_env);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program->c_str(), &actions, &attributes, pointers(args).data(),
-                                  pointers(env).data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  std::vector<std::string> env = environment_with(set_env);
+  const pid_t pid = start_child({.program = program->c_str(),
+                                 .argv = pointers_to(args).data(),
+                                 .envp = pointers_to(env).data(),
+                                 .in = nothing.get(),
+                                 .out = out.write.get(),
+                                 .err = err.write.get()});
+  const int start_error = errno;
   out.write = UniqueFd();
   err.write = UniqueFd();
-  if (spawned != 0) {
-    result.reason = argv[0] + ": " + std::strerror(spawned);
+  if (pid < 0) {
+    result.reason = argv[0] + ": " + std::strerror(start_error);
     return result;
   }
   result.started = true;

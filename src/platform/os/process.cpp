@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,13 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/child_start.hpp"
 #include "platform/os/file_service.hpp"
-#include "platform/os/signal_reset.hpp"
 #include "platform/os/stderr_tail.hpp"
 #include "platform/os/unique_fd.hpp"
 #include "platform/os/write_all.hpp"
-
-extern char** environ;
 
 namespace qd::os {
 namespace {
@@ -70,80 +67,12 @@ std::string_view path_for_child(const RunRequest& request) {
   return path != nullptr ? std::string_view(path) : kDefaultPath;
 }
 
-std::vector<std::string> environment_for_child(const RunRequest& request) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view variable(*entry);
-    const std::string_view name = variable.substr(0, variable.find('='));
-    bool replaced = false;
-    for (const auto& setting : request.set_env) replaced = replaced || setting.first == name;
-    if (!replaced) environment.emplace_back(variable);
-  }
-  for (const auto& [name, value] : request.set_env) environment.push_back(name + "=" + value);
-  return environment;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  pointers.reserve(strings.size() + 1);
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 RunOutcome not_started(std::string_view program, int error) {
   RunOutcome outcome;
   outcome.kind = RunOutcome::Kind::NotStarted;
   outcome.code = error;
   outcome.reason = std::string(program) + ": " + std::strerror(error);
   return outcome;
-}
-
-// A pipe whose ends close when it goes; both are close-on-exec.
-struct Pipe {
-  UniqueFd read;
-  UniqueFd write;
-  // Returns 0 or the errno.
-  int open() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return errno;
-    read = UniqueFd(fds[0]);
-    write = UniqueFd(fds[1]);
-    return 0;
-  }
-};
-
-// Everything from fork to exec: only async-signal-safe calls. A failed exec sends its errno
-// through `error_fd`, which closes by itself on a successful one.
-[[noreturn]] void become_child(const char* program, char* const* argv, char* const* envp,
-                               int terminal_fd, int stderr_fd, int error_fd) {
-  setpgid(0, 0);
-  // Also done here, not only by the parent, so the child never reads the terminal before it
-  // owns it. SIGTTOU is blocked, with every other signal.
-  if (terminal_fd >= 0) tcsetpgrp(terminal_fd, getpid());
-  if (stderr_fd >= 0) dup2(stderr_fd, STDERR_FILENO);
-  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    for (rlim_t fd = 3; fd < limit.rlim_cur; ++fd) fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-  }
-  // Every signal has been blocked since before the fork, so none can run the parent's
-  // handlers here; the reset unblocks them.
-  reset_signals_for_exec();
-  execve(program, argv, envp);
-  const int error = errno;
-  [[maybe_unused]] const ssize_t sent = write(error_fd, &error, sizeof error);
-  _exit(127);
-}
-
-// The errno of a failed exec, or 0 once the child's exec has succeeded.
-int read_start_error(int error_fd) {
-  int error = 0;
-  for (;;) {
-    const ssize_t got = read(error_fd, &error, sizeof error);
-    if (got < 0 && errno == EINTR) continue;
-    return got == static_cast<ssize_t>(sizeof error) ? error : 0;
-  }
 }
 
 std::uint64_t now_ms() {
@@ -305,13 +234,8 @@ void wait_for_end(Child& child, int pipe_fd, int end_fd, StderrTail& tail, const
   child.end_group();
 }
 
-// Follows the started child from its exec (or failed start) to its end.
-RunOutcome follow_child(Child child, int start_error_fd, int error_output_fd, std::string_view name,
-                        const RunRequest& request) {
-  if (const int start_error = read_start_error(start_error_fd)) {
-    child.ended(true);
-    return not_started(name, start_error);
-  }
+// Follows the started child to its end.
+RunOutcome follow_child(Child child, int error_output_fd, std::string_view name, const RunRequest& request) {
   if (error_output_fd >= 0) fcntl(error_output_fd, F_SETFL, O_NONBLOCK);
   // Linux 5.3 and later; elsewhere (-1) the end is seen at the next check.
   const UniqueFd end_fd(static_cast<int>(syscall(SYS_pidfd_open, child.pid(), 0)));
@@ -355,12 +279,10 @@ RunOutcome run_and_wait(const RunRequest& request) {
   if (!program) return not_started(name, ENOENT);
 
   std::vector<std::string> arguments = request.argv;
-  std::vector<std::string> environment = environment_for_child(request);
+  std::vector<std::string> environment = environment_with(request.set_env);
   const std::vector<char*> argv = pointers_to(arguments);
   const std::vector<char*> envp = pointers_to(environment);
 
-  Pipe start_errors;
-  if (const int error = start_errors.open()) return not_started(name, error);
   Pipe error_output;
   if (request.keep_stderr_tail) {
     if (const int error = error_output.open()) return not_started(name, error);
@@ -373,32 +295,31 @@ RunOutcome run_and_wait(const RunRequest& request) {
       request.terminal_fd >= 0 && tcgetattr(request.terminal_fd, &lent_modes) == 0 ? request.terminal_fd : -1;
   const int child_terminal_fd = terminal_fd >= 0 && tcgetpgrp(terminal_fd) == getpgrp() ? terminal_fd : -1;
 
-  const AllSignalsBlocked blocked;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    become_child(program->c_str(), argv.data(), envp.data(), child_terminal_fd, error_output.write.get(),
-                 start_errors.write.get());
-  }
-  const int fork_error = errno;
-  if (pid > 0) g_running_group.store(pid);
   // SIGTTOU stays blocked for the whole run: handing the terminal over and back, and copying
   // the child's error output to the terminal, are done while our group is in the background.
-  sigset_t during_run = blocked.previous();
-  sigaddset(&during_run, SIGTTOU);
-  sigprocmask(SIG_SETMASK, &during_run, nullptr);
-  if (pid < 0) return not_started(name, fork_error);
-  start_errors.write = UniqueFd();
-  error_output.write = UniqueFd();
-
-  setpgid(pid, pid);
-  if (child_terminal_fd >= 0) tcsetpgrp(child_terminal_fd, pid);
-  const RunOutcome outcome = follow_child(Child(pid, terminal_fd, lent_modes), start_errors.read.get(),
-                                          error_output.read.get(), name, request);
-  g_running_group.store(0);
-  // The terminal comes back to our group only from the child: one the shell took meanwhile
-  // stays the shell's, and the caller is stopped (SIGTTOU) when it next sets the terminal's
-  // modes, until `fg` brings the job back.
-  if (terminal_fd >= 0 && tcgetpgrp(terminal_fd) == pid) tcsetpgrp(terminal_fd, getpgrp());
+  sigset_t ttou, saved_mask;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &saved_mask);
+  const pid_t pid = start_child({.program = program->c_str(),
+                                 .argv = argv.data(),
+                                 .envp = envp.data(),
+                                 .err = error_output.write.get(),
+                                 .terminal = child_terminal_fd,
+                                 .started = &g_running_group});
+  RunOutcome outcome;
+  if (pid < 0) {
+    outcome = not_started(name, errno);
+  } else {
+    error_output.write = UniqueFd();
+    outcome = follow_child(Child(pid, terminal_fd, lent_modes), error_output.read.get(), name, request);
+    g_running_group.store(0);
+    // The terminal comes back to our group only from the child: one the shell took meanwhile
+    // stays the shell's, and the caller is stopped (SIGTTOU) when it next sets the terminal's
+    // modes, until `fg` brings the job back.
+    if (terminal_fd >= 0 && tcgetpgrp(terminal_fd) == pid) tcsetpgrp(terminal_fd, getpgrp());
+  }
+  sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
   return outcome;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/os/command_output.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/stderr_tail.hpp"
 
@@ -239,6 +240,18 @@ TEST_F(ProcessTest, ChildStartsCleanInAGroupOfItsOwn) {
   EXPECT_EQ(dir_.read("out.group"), "own group\n");
   // 0, 1 and 2, and 3: the directory ls reads.
   EXPECT_EQ(dir_.read("out.fds"), "0\n1\n2\n3\n");
+}
+
+TEST_F(ProcessTest, ACommandRunForItsOutputStartsCleanToo) {
+  struct sigaction ignore {}, saved_usr1{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGUSR1, &ignore, &saved_usr1);
+  std::optional<GlibcSignalsIgnoredAndBlocked> glibc_signals(std::in_place);
+  const CommandOutput output = run_for_output({"grep", "-E", "^Sig(Blk|Ign):", "/proc/self/status"});
+  glibc_signals.reset();
+  sigaction(SIGUSR1, &saved_usr1, nullptr);
+  EXPECT_TRUE(output.succeeded()) << output.reason << output.err;
+  EXPECT_EQ(output.out, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 TEST_F(ProcessTest, EnvironmentSettingsReplaceAndAdd) {
