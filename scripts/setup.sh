@@ -14,6 +14,7 @@ packages=(
   chafa
   slurmctld slurmd slurm-client munge
   xvfb xterm x11-apps imagemagick
+  libpng-dev
 )
 case "${1:-}" in
   bench) packages+=(nano mc dialog vim python3-pyte) ;;
