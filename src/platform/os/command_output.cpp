@@ -80,7 +80,7 @@ CommandOutput run_for_output(const std::vector<std::string>& argv,
   }
   if (timed_out) {
     kill(-pid, SIGKILL);
-    result.reason = argv[0] + ": did not answer within " + std::to_string(timeout_ms / 1000) + " s";
+    result.reason = argv[0] + ": did not answer within " + std::to_string((timeout_ms + 999) / 1000) + " s";
   }
   int wstatus = 0;
   while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {

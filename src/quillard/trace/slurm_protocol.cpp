@@ -7,9 +7,7 @@ namespace qd {
 
 namespace {
 
-// The value of `key` in one record: the text after " key=" up to the next blank. The keys
-// read here come before the record's paths (Command=, WorkDir=, StdErr=), which may hold
-// blanks.
+// The value of `key` in one record: the text after " key=" up to the next blank.
 std::optional<std::string_view> field(std::string_view record, std::string_view key) {
   std::size_t at = 0;
   for (;;) {
@@ -62,7 +60,10 @@ std::vector<SlurmTask> parse_job_records(std::string_view output) {
   std::vector<SlurmTask> tasks;
   while (!output.empty()) {
     const std::size_t end = std::min(output.find('\n'), output.size());
-    const std::string_view record = output.substr(0, end);
+    // The paths come last (Command=, WorkDir=, StdErr=, ...) and may hold blanks and any
+    // text: nothing from there on is read.
+    std::string_view record = output.substr(0, end);
+    record = record.substr(0, record.find(" Command="));
     output.remove_prefix(std::min(end + 1, output.size()));
     const auto ids = field(record, "ArrayTaskId");
     if (!ids) continue;
