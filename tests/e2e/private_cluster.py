@@ -223,9 +223,12 @@ def main():
     why = slurm_installed()
     if why:
         sys.exit("private_cluster.py: " + why)
+    # `kill` or a hang-up stops the cluster as Ctrl+C does.
+    for stop in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(stop, lambda *_: sys.exit(0))
     with PrivateCluster(directory) as cluster:
         print("export SLURM_CONF=%s" % cluster.conf, flush=True)
-        print("The cluster runs until Ctrl+C.", file=sys.stderr, flush=True)
+        print("The cluster runs until Ctrl+C (or kill %d)." % os.getpid(), file=sys.stderr, flush=True)
         try:
             signal.pause()
         except KeyboardInterrupt:

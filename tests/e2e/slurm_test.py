@@ -14,8 +14,8 @@ import time
 import unittest
 
 from private_cluster import PrivateCluster, slurm_installed
-from quillard_screen import (Filexxx, Ray1, choose_item, edit_first_file, exit_program, panel_screen, press_ok,
-                             set_work_list, start, work_dir)
+from quillard_screen import (Filexxx, Ray1, assert_terminal_given_back, choose_item, edit_first_file, exit_program,
+                             panel_screen, press_ok, set_work_list, start, work_dir)
 from tmux_driver import QUOTED_BINARY
 
 SCENE = """#version 3.7;
@@ -26,11 +26,21 @@ sphere { 0, 1 pigment { rgb <%s> } finish { reflection 0.3 } }
 """
 SCENES = {"A.POV": SCENE % ("0,0,1", "1,0,0"), "B.POV": SCENE % ("0,1,0", "1,1,0"), "C.POV": SCENE % ("1,0,1", "0,1,1")}
 BAD = "// a sphere, misspelt\r\n#version 3.7;\r\nsphre { <0, 0, 0>, 1 }\r\n"
-# Many reflecting spheres at a large size: a render that runs for a while.
-SLOW = "#version 3.7;\ncamera { location <0, 2, -6> look_at 0 }\nlight_source { <3, 5, -4> color rgb 1 }\n" \
-       "#declare I = 0;\n#while (I < 400)\n  sphere { <mod(I, 20) - 10, 0, div(I, 20)>, 0.45 " \
-       "pigment { rgb <1, 0.5, 0> } finish { reflection 0.8 } }\n  #declare I = I + 1;\n#end\n"
+# Radiosity, an area light and many reflecting spheres: a render that runs for minutes.
+SLOW = """#version 3.7;
+global_settings { assumed_gamma 1 radiosity { count 800 recursion_limit 2 error_bound 0.2 } }
+camera { location <0, 2, -6> look_at 0 }
+light_source { <3, 5, -4> color rgb 1 area_light <2, 0, 0>, <0, 0, 2>, 12, 12 }
+#declare I = 0;
+#while (I < 400)
+  sphere { <mod(I, 20) - 10, 0, div(I, 20)>, 0.45 pigment { rgb <1, 0.5, 0> } finish { reflection 0.6 } }
+  #declare I = I + 1;
+#end
+plane { y, -0.5 pigment { checker rgb 1 rgb 0.2 } }
+"""
 IMAGE_DIR = "my scenes"
+# The job view's Exit button, over the panel.
+VIEW_EXIT = (50, 16)
 
 
 def pixels(path):
@@ -157,6 +167,27 @@ class TraceOnSlurm(unittest.TestCase):
         self.assertIn("SLOW1.POV SLOW2.POV", shot)
         press_ok(pane, "The TRACE was stopped.")
         exit_program(self, pane)
+
+    def test_exit_during_the_job_asks_and_no_leaves_it_running(self):
+        pane, work = self.panel({"SLOW1.POV": SLOW}, ["--slurm"], resolution=9, antialias=True)
+        pane.click(*Ray1.TRACE)
+        job = self.job_id(pane)
+        pane.wait_for("running on", timeout=30)
+        pane.click(*VIEW_EXIT)
+        pane.wait_for("is still running.")
+        pane.keys("Escape")  # the question's Cancel: back to the view
+        pane.wait_gone("is still running.")
+        pane.click(*VIEW_EXIT)
+        pane.wait_for("is still running.")
+        pane.keys("Tab", "Enter")  # No
+        assert_terminal_given_back(self, pane, 0)
+        said = pane.screen().replace("\n", "")  # the line wraps at the pane's width
+        self.assertIn("quillard: Slurm job %s goes on; its files are in %s/quillard-job." % (job, work), said)
+        left = [n for n in os.listdir(work) if n.startswith("quillard-job.")]
+        self.assertEqual(len(left), 1, "the running job's directory is gone")
+        self.assertIn("job.sh", os.listdir(os.path.join(work, left[0])))
+        self.assertTrue([t for t in self.cluster.queued() if t.split("_")[0] == job], "the job did not go on")
+        self.cluster.run(["scancel", job])
 
     def test_a_submission_slurm_rejects_is_told_in_its_words_and_nothing_is_queued(self):
         pane, work = self.panel({"A.POV": SCENES["A.POV"]}, ["--slurm"], env={"SBATCH_PARTITION": "nosuch"})

@@ -70,7 +70,8 @@ void SlurmJob::Exit_Cmd_Click() {
                                       "Slurm job " + runner_.job_id() +
                                           " is still running.\r\nCancel it before leaving? No leaves it running.",
                                       3, "WARNING");
-  if (answer == tui::kCancel) return;
+  // A job that ended while the question was open is shown as any job that is over.
+  if (answer == tui::kCancel || runner_.over()) return;
   if (answer == tui::kYes) {
     if (const auto refused = runner_.cancel()) {
       show_warning(app(), *refused);
