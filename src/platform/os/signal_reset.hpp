@@ -21,9 +21,6 @@ class AllSignalsBlocked {
   AllSignalsBlocked(const AllSignalsBlocked&) = delete;
   AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
 
-  // The mask from before the block.
-  const sigset_t& previous() const { return previous_; }
-
  private:
   sigset_t previous_;
 };

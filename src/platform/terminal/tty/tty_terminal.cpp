@@ -382,10 +382,9 @@ void TtyTerminal::take_back() {
   // the child (a key for its own pause, or typed out of impatience): it is dropped, mouse
   // reports too, before the panel is drawn, so that only what is typed once the panel is
   // back acts on it. Keys typed ahead before the hand-over were taken then and stay queued.
-  // From the background this stops the program until `fg`, as setting the modes does.
   tcflush(tty_fd(), TCIFLUSH);
   enter_screen();
-  // The SIGCONT of a wait for the foreground in enter_screen() has been answered too.
+  // The SIGCONT of the wait for the foreground has been answered too.
   std::vector<int> signals = std::exchange(held_signals_, {});
   for (int signal : signals_->take()) signals.push_back(signal);
   take_signals(signals, true);

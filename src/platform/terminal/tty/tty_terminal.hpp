@@ -25,7 +25,8 @@ namespace qd::term {
 // InputParser, a sequence allowed to pause for ESCDELAY. SIGWINCH becomes a ResizeEvent; SIGTERM, SIGHUP and SIGINT become a
 // QuitEvent; Ctrl+Z and SIGTSTP stop the program with the terminal given back; whenever it
 // is continued (after SIGSTOP too) it takes the terminal back and redraws, and in the
-// background it waits, stopped by SIGTTOU, until the shell brings it to the foreground. The
+// background it waits, stopped by SIGTTOU, until the shell brings it to the foreground, or
+// a quit signal (bash's `kill %1`) ends it there without touching the terminal. The
 // terminal is taken back from a child with every mode it may have left reset. One row shorter
 // than the grid, the terminal shows it without its spare row (RowFold); smaller still, a
 // notice shows and no input reaches the caller. The
