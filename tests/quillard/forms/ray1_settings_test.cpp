@@ -161,9 +161,8 @@ TEST_F(PanelSettingsTest, FailedWriteKeepsTheOldFileAndWarnsWithTheReason) {
     capture();
     vt.key(Key::Enter);
     run();
-    const bool warned = captured.size() == 1 && captured[0].find("WARNING") != std::string::npos &&
-                        captured[0].find("File too large") != std::string::npos &&
-                        captured[0].find("CONFIG File written!") == std::string::npos;
+    const bool warned = captured_boxes.size() == 1 && captured_boxes[0].title == "WARNING" &&
+                        captured_boxes[0].says("File too large") && !captured_boxes[0].says("CONFIG File written!");
     _exit(warned ? 0 : 1);
   }
   int status = 0;
