@@ -35,8 +35,8 @@ bool encodes_format(char format);
 //   marks its own (its default file gamma);
 // - Targa: 24 bits a pixel from the top row down, run-length packets never crossing a row;
 // - BMP: 24 bits a pixel from the bottom row up, each row padded to 4 bytes.
-// Targa and BMP hold 8 bits a colour only: other samples are refused rather than rounded,
-// since rounding 16 bits down may miss POV-Ray's own 8 bit rounding by one.
+// Targa and BMP hold 8 bits a colour only, which POV-Ray writes whatever bits its settings
+// ask for: other samples are refused, not rounded (render the strips with +FP8 instead).
 EncodedImage encode_image(char format, const RgbRows& image);
 
 }  // namespace qd

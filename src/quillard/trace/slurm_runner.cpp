@@ -1,6 +1,7 @@
 #include "quillard/trace/slurm_runner.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <variant>
 
@@ -8,6 +9,7 @@
 #include "platform/os/file_service.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/safe_write.hpp"
+#include "quillard/trace/image_writer.hpp"
 #include "quillard/trace/povray37.hpp"
 #include "quillard/trace/trace_preview.hpp"
 
@@ -50,7 +52,8 @@ bool starts_with_either(std::string_view word, std::string_view a, std::string_v
 char format_letter(std::span<const std::string> words) {
   char letter = 't';
   for (const std::string& w : words)
-    if (w.size() >= 3 && starts_with_either(w, "+f", "-f")) letter = w[2];
+    if (w.size() >= 3 && starts_with_either(w, "+f", "-f"))
+      letter = static_cast<char>(std::tolower(static_cast<unsigned char>(w[2])));
   return letter;
 }
 
@@ -94,9 +97,10 @@ void SlurmRunner::plan(const std::vector<TraceCommand>& commands, std::span<cons
       if (auto h = number_after(w, "+h")) height = h;
       own_rows = own_rows || starts_with_either(w, "+sr", "+er") || starts_with_either(w, "+s", "+e");
     }
-    // Strips are joined as 8-bit pixels and written again by an encoder of their format: only
-    // for the lossless 8-bit formats (PNG, Targa, PPM, BMP), never JPEG or high dynamic range.
-    const bool joinable = std::string_view("ntcpb").find(file.format) != std::string_view::npos;
+    // Strips are rendered as PPM and joined, then written in their format by POV-Ray's own
+    // rules: only for the lossless formats (PPM, PNG, Targa, BMP), never JPEG or high dynamic
+    // range, which no join of rounded samples can equal.
+    const bool joinable = file.format == 'p' || encodes_format(file.format);
     const std::vector<StripRows> strips = comspec_ || own_rows || !height || strips_ == 1 || !joinable
                                               ? std::vector<StripRows>{}
                                               : plan_strips(*height, strips_);
@@ -107,9 +111,14 @@ void SlurmRunner::plan(const std::vector<TraceCommand>& commands, std::span<cons
       for (const StripRows& rows : strips) {
         file.tasks.push_back(tasks_.size());
         Task task{i, rows, words, true, {}, false, std::nullopt};
+        // Rows from 1, both ends included (3.7 reads +ER1 as the whole height, which no strip
+        // of more than one block ends on). The block size is given so that no settings file
+        // lays another grid than the plan's; Targa and BMP are 8 bits a colour whatever the
+        // settings say, so their strips are too, and a PNG's or PPM's keep the settings' bits.
         task.words.push_back("+SR" + std::to_string(rows.first));
         task.words.push_back("+ER" + std::to_string(rows.last));
-        task.words.push_back("+FP");
+        task.words.push_back("+BS" + std::to_string(kRenderBlockRows));
+        task.words.push_back(file.format == 'n' || file.format == 'p' ? "+FP" : "+FP8");
         task.words.push_back("-o" + strip_file(tasks_.size()));
         tasks_.push_back(std::move(task));
       }
@@ -210,24 +219,18 @@ void SlurmRunner::join(WorkFile& file) {
     file.join_error = *why;
     return;
   }
-  const std::string bytes = ppm_bytes(std::get<PpmImage>(joined));
-  const std::string image = os::join_path(work_directory_, file.image);
-  if (file.format == 'p') {
-    const os::Status written = os::replace_file(image, bytes);
-    if (!written.ok()) file.join_error = written.reason;
-  } else {
-    // Any other format is written by ImageMagick from the joined PPM.
-    const std::string whole = "joined-" + std::to_string(file.tasks.front()) + ".ppm";
-    if (const os::Status written = directory_->write(whole, bytes); !written.ok()) {
-      file.join_error = written.reason;
-      return;
-    }
-    std::vector<std::string> convert = {"convert", directory_->path_of(whole)};
-    if (file.format == 'c') convert.insert(convert.end(), {"-compress", "RLE"});
-    convert.push_back(image);
-    const os::CommandOutput converted = os::run_for_output(convert, {}, kSlurmTimeoutMs);
-    if (!converted.succeeded()) file.join_error = "convert: " + said(converted);
+  const PpmImage& whole = std::get<PpmImage>(joined);
+  EncodedImage encoded;
+  if (file.format == 'p')
+    encoded.bytes = ppm_bytes(whole);
+  else
+    encoded = encode_image(file.format, {whole.width, whole.height, whole.maxval, whole.pixels});
+  if (!encoded.ok()) {
+    file.join_error = encoded.error;
+    return;
   }
+  const os::Status written = os::replace_file(os::join_path(work_directory_, file.image), encoded.bytes);
+  if (!written.ok()) file.join_error = written.reason;
   if (!file.join_error.empty()) return;
   file.joined = true;
   for (std::size_t t : file.tasks) ::unlink(os::join_path(work_directory_, strip_file(t)).c_str());

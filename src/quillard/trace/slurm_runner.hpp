@@ -78,7 +78,7 @@ class SlurmRunner {
   struct WorkFile {
     std::string name;
     std::string image;   // where POV-Ray writes its image, relative to the work directory
-    char format = 't';   // the +f letter
+    char format = 't';   // the +f letter, in lower case
     std::vector<std::size_t> tasks;
     bool joined = false;
     std::string join_error;
