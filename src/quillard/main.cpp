@@ -102,6 +102,20 @@ Arguments answer_arguments(int argc, char** argv) {
   return answer;
 }
 
+// The lines for standard error at the end, waiting at most kNotesWaitMs for it. From the
+// background too (the job ended by `kill %1`): with SIGTTOU blocked, a terminal set to
+// `tostop` takes them instead of stopping the program on its way out.
+void print_exit_notes(const std::vector<std::string>& notes) {
+  std::string lines;
+  for (const std::string& note : notes) lines += "quillard: " + note + "\n";
+  sigset_t ttou, saved;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &saved);
+  qd::os::write_within(STDERR_FILENO, lines, kNotesWaitMs);
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,15 +146,6 @@ int main(int argc, char** argv) {
     notes = std::move(program.exit_notes);
   }
   opened.terminal.reset();  // the terminal is given back before anything is printed on it
-  std::string lines;
-  for (const std::string& note : notes) lines += "quillard: " + note + "\n";
-  // From the background too (the job ended by `kill %1`): SIGTTOU blocked, a terminal set to
-  // `tostop` takes the lines instead of stopping the program on its way out.
-  sigset_t ttou, saved;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &saved);
-  qd::os::write_within(STDERR_FILENO, lines, kNotesWaitMs);
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  print_exit_notes(notes);
   return status;
 }
