@@ -3,15 +3,15 @@
 // a single render of the scene gives, pixel for pixel, in every lossless format.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "quillard/trace/image_writer.hpp"
+#include "quillard/trace/row_strips.hpp"
 #include "support/png_decode.hpp"
 #include "support/povray_runs.hpp"
 #include "support/temp_dir.hpp"
@@ -37,35 +37,7 @@ constexpr const char* kScene =
 
 constexpr int kWidth = 72;
 constexpr int kHeight = 100;
-
-// Strips of 32-row blocks, the last one short, as +SR/+ER count: from 1, both ends included.
-struct Rows {
-  int first, last;
-};
-constexpr Rows kStrips[] = {{1, 32}, {33, 64}, {65, 96}, {97, 100}};
-
-// POV-Ray's P6 file: "P6", width, height and maxval after blanks or # comment lines, one
-// blank, then the samples.
-struct Ppm {
-  int values[3] = {0, 0, 0};
-  std::string samples;
-  std::string error;
-};
-
-Ppm read_ppm_file(const std::string& bytes) {
-  Ppm ppm;
-  if (!bytes.starts_with("P6")) return {{}, {}, "not a P6 file"};
-  std::size_t at = 2;
-  for (int& value : ppm.values) {
-    while (at < bytes.size() && (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#'))
-      at = bytes[at] == '#' ? bytes.find('\n', at) : at + 1;
-    const auto [end, ec] = std::from_chars(bytes.data() + at, bytes.data() + bytes.size(), value);
-    if (ec != std::errc()) return {{}, {}, "bad header"};
-    at = static_cast<std::size_t>(end - bytes.data()) + 1;
-  }
-  ppm.samples = bytes.substr(at);
-  return ppm;
-}
+constexpr int kStrips = 4;
 
 // The pixels of a run-length Targa (image type 10, 24 bits, rows from the top) as RGB.
 std::string targa_rle_pixels(const std::string& file) {
@@ -117,64 +89,82 @@ class RowStripsLive : public ::testing::Test {
   int next_ = 0;
 };
 
+// Strips as the Slurm runner spells them: each after the words of the whole render, in rows
+// from 1 with both ends included, the block size named, written as PPM at the bits given.
 TEST_F(RowStripsLive, StripsOnTheBlockGridJoinToTheSingleRenderInEveryLosslessFormat) {
+  const std::vector<StripRows> plan = plan_strips(kHeight, kStrips);
+  ASSERT_EQ(plan.size(), static_cast<std::size_t>(kStrips));
+  const struct {
+    const char* what;
+    Words options;  // of the whole render, then the strip's format
+  } strip_kinds[] = {
+      {"8 bits", {"+fp"}},
+      {"16 bits", {"+fp16"}},
+      {"8 bits after 16 were set", {"+fn16", "+ft", "+fp8"}},
+  };
   const struct {
     std::string file;
-    Words options;  // the format, and its bits a colour
-    char format;    // encode_image's letter; 'p' for POV-Ray's PPM itself
-    bool wide;      // 16 bits a colour
+    Words options;
+    char format;  // encode_image's letter; 'p' for POV-Ray's PPM itself
+    std::size_t strips;  // of strip_kinds
   } singles[] = {
-      {"whole.ppm", {"+fp"}, 'p', false}, {"whole16.ppm", {"+fp16"}, 'p', true},
-      {"whole.png", {"+fn"}, 'n', false}, {"whole16.png", {"+fn16"}, 'n', true},
-      {"whole.tga", {"+ft"}, 't', false}, {"whole-rle.tga", {"+fc"}, 'c', false},
-      {"whole.bmp", {"+fb"}, 'b', false},
+      {"whole.ppm", {"+fp"}, 'p', 0},          {"whole16.ppm", {"+fp16"}, 'p', 1},
+      {"whole.png", {"+fn"}, 'n', 0},          {"whole16.png", {"+fn16"}, 'n', 1},
+      {"whole.tga", {"+ft"}, 't', 0},          {"whole-rle.tga", {"+fc"}, 'c', 0},
+      {"whole.bmp", {"+fb"}, 'b', 0},          {"whole-after16.tga", {"+fn16", "+ft"}, 't', 2},
   };
   std::vector<test::PovrayRun> runs;
   for (const auto& single : singles) runs.push_back(run(single.file, single.options));
-  for (const bool wide : {false, true}) {
-    for (const Rows& strip : kStrips) {
-      runs.push_back(run("strip.ppm", {wide ? "+fp16" : "+fp", "+bs32", "+sr" + std::to_string(strip.first),
-                                       "+er" + std::to_string(strip.last)}));
+  for (const auto& kind : strip_kinds) {
+    for (const StripRows& rows : plan) {
+      Words options = kind.options;
+      options.insert(options.end(), {"+SR" + std::to_string(rows.first), "+ER" + std::to_string(rows.last),
+                                     "+BS" + std::to_string(kRenderBlockRows)});
+      runs.push_back(run("strip.ppm", options));
     }
   }
   test::run_povray(runs, temp_.path());
   for (const test::PovrayRun& r : runs) ASSERT_EQ(r.status, 0) << r.output;
 
-  // Each strip's file is the whole image, its rows outside the strip blank; the join takes
-  // each strip's own rows.
-  std::string joined[2];
-  for (const bool wide : {false, true}) {
-    const std::size_t row = kWidth * 3 * (wide ? 2 : 1);
-    for (std::size_t s = 0; s < std::size(kStrips); ++s) {
-      SCOPED_TRACE("strip " + std::to_string(s + 1) + (wide ? " at 16 bits" : " at 8 bits"));
-      const test::PovrayRun& strip = runs[std::size(singles) + (wide ? std::size(kStrips) : 0) + s];
-      const Ppm ppm = read_ppm_file(test::read_all(strip.dir + "/strip.ppm"));
-      ASSERT_EQ(ppm.error, "");
-      ASSERT_EQ(ppm.values[0], kWidth);
-      ASSERT_EQ(ppm.values[1], kHeight);
-      ASSERT_EQ(ppm.values[2], wide ? 65535 : 255);
-      ASSERT_EQ(ppm.samples.size(), row * kHeight);
+  // Each strip's file is the whole image, its rows outside the strip blank, as the join takes it.
+  std::vector<PpmImage> joined;
+  for (std::size_t k = 0; k < std::size(strip_kinds); ++k) {
+    std::vector<PpmImage> parts;
+    for (std::size_t s = 0; s < plan.size(); ++s) {
+      SCOPED_TRACE("strip " + std::to_string(s + 1) + " at " + strip_kinds[k].what);
+      const test::PovrayRun& strip = runs[std::size(singles) + k * plan.size() + s];
+      auto read = read_ppm(test::read_all(strip.dir + "/strip.ppm"));
+      ASSERT_TRUE(std::holds_alternative<PpmImage>(read)) << std::get<std::string>(read);
+      const PpmImage& part = std::get<PpmImage>(read);
+      ASSERT_EQ(part.width, kWidth);
+      ASSERT_EQ(part.height, kHeight);
       for (int y = 1; y <= kHeight; ++y) {
-        const std::string_view samples = std::string_view(ppm.samples).substr(row * static_cast<std::size_t>(y - 1), row);
-        const bool inside = y >= kStrips[s].first && y <= kStrips[s].last;
-        EXPECT_EQ(samples.find_first_not_of('\0') == std::string_view::npos, !inside) << "row " << y;
+        const std::string_view row = std::string_view(part.pixels).substr(part.row_bytes() * static_cast<std::size_t>(y - 1), part.row_bytes());
+        const bool inside = y >= plan[s].first && y <= plan[s].last;
+        EXPECT_EQ(row.find_first_not_of('\0') == std::string_view::npos, !inside) << "row " << y;
       }
-      joined[wide] += ppm.samples.substr(row * static_cast<std::size_t>(kStrips[s].first - 1),
-                                         row * static_cast<std::size_t>(kStrips[s].last - kStrips[s].first + 1));
+      parts.push_back(part);
     }
+    auto whole = join_strips(parts, plan);
+    ASSERT_TRUE(std::holds_alternative<PpmImage>(whole)) << std::get<std::string>(whole);
+    joined.push_back(std::get<PpmImage>(whole));
   }
+  EXPECT_EQ(joined[0].maxval, 255);
+  EXPECT_EQ(joined[1].maxval, 65535);
+  EXPECT_EQ(joined[2].maxval, 255);
 
   for (std::size_t i = 0; i < std::size(singles); ++i) {
     const auto& single = singles[i];
     SCOPED_TRACE(single.file);
     const std::string whole = test::read_all(runs[i].dir + "/" + single.file);
-    const std::string& strips = joined[single.wide];
-    const RgbRows image{kWidth, kHeight, single.wide ? 65535 : 255, strips};
+    const PpmImage& strips = joined[single.strips];
     if (single.format == 'p') {
-      EXPECT_TRUE(read_ppm_file(whole).samples == strips) << "the joined strips differ from the single render";
+      auto read = read_ppm(whole);
+      ASSERT_TRUE(std::holds_alternative<PpmImage>(read));
+      EXPECT_TRUE(std::get<PpmImage>(read).pixels == strips.pixels) << "the joined strips differ from the single render";
       continue;
     }
-    const EncodedImage encoded = encode_image(single.format, image);
+    const EncodedImage encoded = encode_image(single.format, {strips.width, strips.height, strips.maxval, strips.pixels});
     ASSERT_TRUE(encoded.ok()) << encoded.error;
     if (single.format == 'n') {
       const test::DecodedPng ours = test::decode_png(encoded.bytes), povrays = test::decode_png(whole);
@@ -186,11 +176,11 @@ TEST_F(RowStripsLive, StripsOnTheBlockGridJoinToTheSingleRenderInEveryLosslessFo
       EXPECT_TRUE(ours.samples == povrays.samples) << "the joined PNG differs from POV-Ray's";
     } else if (single.format == 'c') {
       EXPECT_TRUE(targa_rle_pixels(encoded.bytes) == targa_rle_pixels(whole)) << "the joined Targa differs";
-      EXPECT_TRUE(targa_rle_pixels(whole) == strips) << "POV-Ray's Targa is not read as written";
+      EXPECT_TRUE(targa_rle_pixels(whole) == strips.pixels) << "POV-Ray's Targa is not read as written";
     } else {
       EXPECT_TRUE(stored_pixels(single.format, encoded.bytes) == stored_pixels(single.format, whole))
           << "the joined image differs from POV-Ray's";
-      EXPECT_TRUE(stored_pixels(single.format, whole) == strips) << "POV-Ray's file is not read as written";
+      EXPECT_TRUE(stored_pixels(single.format, whole) == strips.pixels) << "POV-Ray's file is not read as written";
     }
   }
 }
