@@ -22,6 +22,11 @@ std::vector<StripRows> plan_strips(int height, int strips, int block_rows) {
   return plan;
 }
 
+std::vector<std::string> strip_words(StripRows rows, char format, const std::string& file, int block_rows) {
+  return {"+SR" + std::to_string(rows.first), "+ER" + std::to_string(rows.last), "+BS" + std::to_string(block_rows),
+          format == 'n' || format == 'p' ? "+FP" : "+FP8", "-o" + file};
+}
+
 namespace {
 
 // The header of a P6 file: "P6", width, height, maxval, each after blanks or # comments

@@ -24,6 +24,15 @@ struct StripRows {
 // block grid, as even as the blocks allow; fewer strips when there are fewer blocks.
 std::vector<StripRows> plan_strips(int height, int strips, int block_rows = kRenderBlockRows);
 
+// The words a strip adds after the words of the whole render, for an image in `format` (the
+// +f letter, in lower case): its rows, from 1 with both ends included (+SR, +ER; 3.7 reads
+// +ER1 as the whole height, which no strip of more than one block ends on), the block size
+// of the plan (+BS), so that no settings file lays another grid, and a PPM written to `file`:
+// at 8 bits a colour for Targa and BMP, which POV-Ray writes at 8 whatever the settings ask,
+// else at the settings' bits, as a PNG or PPM of a single render has them.
+std::vector<std::string> strip_words(StripRows rows, char format, const std::string& file,
+                                     int block_rows = kRenderBlockRows);
+
 // A binary PPM (P6) image: the format POV-Ray writes with +FP, read and written here without
 // a library. `pixels` holds the rows top to bottom, 3 samples a pixel, 1 byte a sample
 // (2 bytes, most significant first, when maxval is over 255).

@@ -111,15 +111,8 @@ void SlurmRunner::plan(const std::vector<TraceCommand>& commands, std::span<cons
       for (const StripRows& rows : strips) {
         file.tasks.push_back(tasks_.size());
         Task task{i, rows, words, true, {}, false, std::nullopt};
-        // Rows from 1, both ends included (3.7 reads +ER1 as the whole height, which no strip
-        // of more than one block ends on). The block size is given so that no settings file
-        // lays another grid than the plan's; Targa and BMP are 8 bits a colour whatever the
-        // settings say, so their strips are too, and a PNG's or PPM's keep the settings' bits.
-        task.words.push_back("+SR" + std::to_string(rows.first));
-        task.words.push_back("+ER" + std::to_string(rows.last));
-        task.words.push_back("+BS" + std::to_string(kRenderBlockRows));
-        task.words.push_back(file.format == 'n' || file.format == 'p' ? "+FP" : "+FP8");
-        task.words.push_back("-o" + strip_file(tasks_.size()));
+        const std::vector<std::string> added = strip_words(rows, file.format, strip_file(tasks_.size()));
+        task.words.insert(task.words.end(), added.begin(), added.end());
         tasks_.push_back(std::move(task));
       }
     }

@@ -89,18 +89,18 @@ class RowStripsLive : public ::testing::Test {
   int next_ = 0;
 };
 
-// Strips as the Slurm runner spells them: each after the words of the whole render, in rows
-// from 1 with both ends included, the block size named, written as PPM at the bits given.
+// Strips as the Slurm runner spells them (strip_words after the words of the whole render).
 TEST_F(RowStripsLive, StripsOnTheBlockGridJoinToTheSingleRenderInEveryLosslessFormat) {
   const std::vector<StripRows> plan = plan_strips(kHeight, kStrips);
   ASSERT_EQ(plan.size(), static_cast<std::size_t>(kStrips));
   const struct {
     const char* what;
-    Words options;  // of the whole render, then the strip's format
+    Words options;  // of the whole render
+    char format;    // of the image asked for
   } strip_kinds[] = {
-      {"8 bits", {"+fp"}},
-      {"16 bits", {"+fp16"}},
-      {"8 bits after 16 were set", {"+fn16", "+ft", "+fp8"}},
+      {"8 bits", {"+fn"}, 'n'},
+      {"16 bits", {"+fn16"}, 'n'},
+      {"Targa after 16 bits were set", {"+fn16", "+ft"}, 't'},
   };
   const struct {
     std::string file;
@@ -118,8 +118,8 @@ TEST_F(RowStripsLive, StripsOnTheBlockGridJoinToTheSingleRenderInEveryLosslessFo
   for (const auto& kind : strip_kinds) {
     for (const StripRows& rows : plan) {
       Words options = kind.options;
-      options.insert(options.end(), {"+SR" + std::to_string(rows.first), "+ER" + std::to_string(rows.last),
-                                     "+BS" + std::to_string(kRenderBlockRows)});
+      const Words added = strip_words(rows, kind.format, "strip.ppm");
+      options.insert(options.end(), added.begin(), added.end());
       runs.push_back(run("strip.ppm", options));
     }
   }
