@@ -62,9 +62,10 @@ class TraceOnSlurm(unittest.TestCase):
         cls.cluster.stop()
         shutil.rmtree(cls.cluster_dir, True)
 
-    def panel(self, scenes, slurm_args=None, resolution=1, antialias=False, env=None):
+    def panel(self, scenes, slurm_args=None, resolution=1, antialias=False, env=None, typed_format=None):
         """The panel in a new directory holding `scenes` in its image directory, with the
-        settings chosen; with `slurm_args`, started with them and pointed at the cluster."""
+        settings chosen (Targa, or the format letter `typed_format` typed into File Format);
+        with `slurm_args`, started with them and pointed at the cluster."""
         work = work_dir(self, {})
         os.makedirs(os.path.join(work, IMAGE_DIR))
         for name, text in scenes.items():
@@ -80,6 +81,11 @@ class TraceOnSlurm(unittest.TestCase):
         set_work_list(pane, len(scenes))
         choose_item(pane, Ray1.RESOLUTION, resolution)
         choose_item(pane, Ray1.FORMAT, 1)  # t Targa
+        if typed_format:
+            pane.keys("Home", "S-End")
+            pane.type(typed_format)
+            pane.wait_until(lambda: pane.rows()[Ray1.FORMAT[1]][Ray1.FORMAT[0]:][:1] == typed_format, "the format typed")
+            pane.keys("Tab")
         if antialias:
             for _ in range(9):
                 pane.click(Ray1.QUALITY_RIGHT, Ray1.QUALITY_ROW)
@@ -124,17 +130,21 @@ class TraceOnSlurm(unittest.TestCase):
 
     def test_four_strips_join_into_the_single_render_and_run_on_several_nodes(self):
         scene = {"A.POV": SCENES["A.POV"]}
-        local, local_dir = self.panel(scene, resolution=3, antialias=True)  # w320xh200, +q9 +a0.3
-        self.trace_and_wait(local, 1)
-        pane, work = self.panel(scene, ["--slurm", "--strips=4"], resolution=3, antialias=True)
-        pane.click(*Ray1.TRACE)
-        job = self.job_id(pane)
-        self.trace_and_wait(pane, 1)
-        self.assert_same_images(local_dir, work, ["A.tga"])
-        nodes = self.task_nodes(job)
-        self.assertEqual(len(nodes), 4)
-        self.assertGreater(len(set(nodes)), 1, nodes)
-        self.assertEqual(sorted(os.listdir(work)), ["A.tga", "POVRAY.DEF", IMAGE_DIR])
+        for image, typed_format in (("A.tga", None), ("A.png", "n")):
+            with self.subTest(image=image):
+                # w320xh200, +q9 +a0.3
+                local, local_dir = self.panel(scene, resolution=3, antialias=True, typed_format=typed_format)
+                self.trace_and_wait(local, 1)
+                pane, work = self.panel(scene, ["--slurm", "--strips=4"], resolution=3, antialias=True,
+                                        typed_format=typed_format)
+                pane.click(*Ray1.TRACE)
+                job = self.job_id(pane)
+                self.trace_and_wait(pane, 1)
+                self.assert_same_images(local_dir, work, [image])
+                nodes = self.task_nodes(job)
+                self.assertEqual(len(nodes), 4)
+                self.assertGreater(len(set(nodes)), 1, nodes)
+                self.assertEqual(sorted(os.listdir(work)), [image, "POVRAY.DEF", IMAGE_DIR])
 
     def test_a_broken_scene_is_named_with_povrays_message_and_opens_at_its_line(self):
         pane, work = self.panel({"BAD.POV": BAD, "GOOD.POV": SCENES["A.POV"]}, ["--slurm"])
