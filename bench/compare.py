@@ -333,11 +333,13 @@ def editor(args, kind_name, scene):
     path = make_scene(scenes, scene)
     write_def(work, scenes)
     first = first_line_of(path)
+
     q = opening_steps(first) + editor_steps()
     nano_steps = [Step(None, 'show the file', on_screen(first))] + editor_steps()
     vim_steps = [Step(None, 'show the file', on_screen(first))] + editor_steps(insert='i')
     programs = [
-        Program('quillard', [args.quillard], work, q, 'ESC,TAB*4,ENTER,ENTER,TAB*5,ENTER'),
+        Program('quillard', [args.quillard], work, q, 'ESC,TAB*4,ENTER,ENTER,TAB*5,ENTER',
+                prepare=scene_per_run(work, path)),
         Program('nano', ['nano', path], work, nano_steps, 'C-x,n', rows=NANO_ROWS),
         Program('vim', VIM + [path], work, vim_steps, 'ESC,lit::qa!,ENTER', rows=VIM_ROWS),
     ]
@@ -359,6 +361,22 @@ def editor(args, kind_name, scene):
     for f in figs.values():
         errors += f.errors()
     return rows, errors
+
+
+def scene_per_run(work, scene):
+    """Before each run of Quillard: a copy of `scene` as scene.pov in a directory of its own,
+    named in POVRAY.DEF. A run that a kill ends may leave the editor's rescue of its text
+    beside the file (written as the program ends, after the next run may have begun), which
+    the next run's editor would offer to recover; in a directory of its own it is never seen."""
+    runs = [0]
+
+    def prepare():
+        runs[0] += 1
+        directory = os.path.join(work, 'scenes-%d' % runs[0])
+        os.makedirs(directory)
+        shutil.copyfile(scene, os.path.join(directory, 'scene.pov'))
+        write_def(work, directory)
+    return prepare
 
 
 def session_steps(opening, save, saved=None, insert=None):
@@ -397,7 +415,7 @@ def session(args, through_tmux):
     tmux = bool(through_tmux)
     programs = [
         Program('quillard', [args.quillard], work, q, 'TAB*4,ENTER,ENTER,TAB*5,ENTER', tmux=tmux,
-                prepare=fresh),
+                prepare=scene_per_run(work, pristine)),
         Program('nano', ['nano', path], work, nano_steps, 'C-x', tmux=tmux, prepare=fresh),
         Program('vim', VIM + [path], work, vim_steps, 'lit::qa!,ENTER', tmux=tmux, prepare=fresh),
     ]
