@@ -30,6 +30,8 @@ class LookEncoder {
   // which the colours are set again; the SGR sequences of one change go out as one.
   void set(int look, std::string& out);
   void to_normal(std::string& out);
+  // The caller sent sgr0 itself (in the modes set on entering): the look is the normal one.
+  void normal_sent() { look_ = kNormal; }
   // Into or out of the line-drawing set (smacs, rmacs).
   void set_line_set(bool on, std::string& out);
   void forget();

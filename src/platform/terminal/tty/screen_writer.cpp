@@ -57,6 +57,7 @@ void ScreenWriter::set_modes(std::string& out) {
   out += caps_.keypad_off;  // the cursor keys in their normal mode, whatever a child left
   out += caps_.cursor_off;
   forget();
+  looks_.normal_sent();  // the modes set back began with sgr0
   // The VT100 modes were set back with the whole screen as the region.
   if (caps_.scroll_region == kAnsiScrollRegion) region_ = Region{.top = 0, .bottom = kToLastRow};
   if (!caps_.cursor_off.empty()) cursor_visible_ = false;
