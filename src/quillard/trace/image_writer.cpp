@@ -50,11 +50,15 @@ void put32(std::string& out, std::uint32_t value) {
   put16(out, value >> 16);
 }
 
-// One pixel as Targa and BMP store it: blue, green, red.
+// Pixels as Targa and BMP store them: blue, green, red.
 void put_bgr(std::string& out, std::string_view rgb) {
-  out += rgb[2];
-  out += rgb[1];
-  out += rgb[0];
+  const std::size_t at = out.size();
+  out.resize(at + rgb.size());
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    out[at + i] = rgb[i + 2];
+    out[at + i + 1] = rgb[i + 1];
+    out[at + i + 2] = rgb[i];
+  }
 }
 
 // Targa (Truevision TGA): an 18-byte header (no id, no colour map; image type 2 uncompressed
@@ -71,21 +75,26 @@ EncodedImage targa(const RgbRows& image, bool run_length) {
   put16(out, static_cast<unsigned>(image.height));
   out += static_cast<char>(24);
   out += static_cast<char>(0x20);
+  if (!run_length) {
+    put_bgr(out, image.samples);
+    return {std::move(out), {}};
+  }
   const std::size_t row = row_bytes(image);
   for (int y = 0; y < image.height; ++y) {
     const std::string_view pixels = image.samples.substr(static_cast<std::size_t>(y) * row, row);
     const auto pixel = [&](int x) { return pixels.substr(static_cast<std::size_t>(x) * 3, 3); };
-    if (!run_length) {
-      for (int x = 0; x < image.width; ++x) put_bgr(out, pixel(x));
-      continue;
-    }
+    const auto put_pixel = [&out](std::string_view rgb) {
+      out += rgb[2];
+      out += rgb[1];
+      out += rgb[0];
+    };
     int x = 0;
     while (x < image.width) {
       int run = 1;
       while (x + run < image.width && run < 128 && pixel(x + run) == pixel(x)) ++run;
       if (run > 1) {
         out += static_cast<char>(0x80 | (run - 1));
-        put_bgr(out, pixel(x));
+        put_pixel(pixel(x));
         x += run;
         continue;
       }
@@ -95,7 +104,7 @@ EncodedImage targa(const RgbRows& image, bool run_length) {
              !(x + literal + 1 < image.width && pixel(x + literal) == pixel(x + literal + 1)))
         ++literal;
       out += static_cast<char>(literal - 1);
-      for (int i = 0; i < literal; ++i) put_bgr(out, pixel(x + i));
+      for (int i = 0; i < literal; ++i) put_pixel(pixel(x + i));
       x += literal;
     }
   }
@@ -120,10 +129,10 @@ EncodedImage bmp(const RgbRows& image) {
   put32(out, 0);
   put32(out, static_cast<std::uint32_t>(pixel_bytes));
   out.append(16, '\0');
+  out.reserve(54 + pixel_bytes);
   const std::size_t row = row_bytes(image);
   for (int y = image.height - 1; y >= 0; --y) {
-    const std::string_view pixels = image.samples.substr(static_cast<std::size_t>(y) * row, row);
-    for (std::size_t x = 0; x < pixels.size(); x += 3) put_bgr(out, pixels.substr(x, 3));
+    put_bgr(out, image.samples.substr(static_cast<std::size_t>(y) * row, row));
     out.append(padded - row, '\0');
   }
   return {std::move(out), {}};
