@@ -5,7 +5,7 @@ import os
 import shutil
 import unittest
 
-from quillard_screen import Filexxx, Ray1, edit_first_file, exit_program, press_ok, set_work_list, start, work_dir
+from quillard_screen import Ray1, assert_editor_opened_at, exit_program, press_ok, set_work_list, start, work_dir
 
 BAD = b"// a sphere, misspelt\r\n#version 3.7;\r\nsphre { <0, 0, 0>, 1 }\r\n"
 MISSING_INCLUDE = b"#version 3.7;\r\n#include \"nosuch.inc\"\r\nsphere { 0, 1 pigment { rgb 1 } }\r\n"
@@ -40,11 +40,7 @@ class FailedRunsWithPovray(unittest.TestCase):
         self.assertEqual(found, list(range(found[0], found[0] + len(expected))), shot)
         press_ok(pane, "These runs did not end well:")
 
-        edit_first_file(pane, "BAD.POV")
-        line_3 = Filexxx.TEXT_FIRST_ROW + 2
-        self.assertIn("│sphre { <0, 0, 0>, 1 }", pane.rows()[line_3], pane.screen())
-        self.assertEqual(pane.cursor(), (Filexxx.TEXT_X, line_3), "the caret is not at the start of line 3")
-        pane.click(Filexxx.RETURN, Filexxx.BUTTON_ROW)
+        assert_editor_opened_at(self, pane, "BAD.POV", 3, "sphre { <0, 0, 0>, 1 }")
         exit_program(self, pane)
 
 

@@ -143,6 +143,8 @@ class PrivateCluster:
             "ReturnToService=2",
             "SlurmdParameters=config_overrides",
             "KillWait=2",
+            # A job over its partition's limits is refused at submission, not left pending.
+            "EnforcePartLimits=ALL",
             "MaxArraySize=1001",
         ]
         for node, port in zip(NODES, ports[1:]):

@@ -179,6 +179,16 @@ def edit_first_file(pane, name, advice=False):
     pane.wait_until(lambda: name in pane.rows()[2], "the editor with %s" % name)
 
 
+def assert_editor_opened_at(test, pane, name, line, text):
+    """From the panel: Edit on the work list's first file `name`; the editor shows `text` on
+    `line` (from 1) with the caret at its start. Returns to the panel."""
+    edit_first_file(pane, name)
+    row = Filexxx.TEXT_FIRST_ROW + line - 1
+    test.assertIn("│" + text, pane.rows()[row], pane.screen())
+    test.assertEqual(pane.cursor(), (Filexxx.TEXT_X, row), "the caret is not at the start of line %d" % line)
+    pane.click(Filexxx.RETURN, Filexxx.BUTTON_ROW)
+
+
 def set_work_list(pane, count):
     """Br, then Add the first `count` files of the list in order, then Return to Control."""
     pane.click(*Ray1.BROWSE_FILE)

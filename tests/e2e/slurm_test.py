@@ -14,7 +14,7 @@ import time
 import unittest
 
 from private_cluster import PrivateCluster, slurm_installed
-from quillard_screen import (Filexxx, Ray1, assert_terminal_given_back, choose_item, edit_first_file, exit_program,
+from quillard_screen import (Ray1, assert_editor_opened_at, assert_terminal_given_back, choose_item, exit_program,
                              panel_screen, press_ok, set_work_list, start, work_dir)
 from tmux_driver import QUOTED_BINARY
 
@@ -156,11 +156,7 @@ class TraceOnSlurm(unittest.TestCase):
                         "the WARNING naming BAD.POV", timeout=120)
         press_ok(pane, "These runs did not end well:")
         self.assertTrue(os.path.exists(os.path.join(work, "GOOD.tga")), "the good scene was not rendered")
-        edit_first_file(pane, "BAD.POV")
-        line_3 = Filexxx.TEXT_FIRST_ROW + 2
-        self.assertIn("│sphre { <0, 0, 0>, 1 }", pane.rows()[line_3], pane.screen())
-        self.assertEqual(pane.cursor(), (Filexxx.TEXT_X, line_3), "the caret is not at the start of line 3")
-        pane.click(Filexxx.RETURN, Filexxx.BUTTON_ROW)
+        assert_editor_opened_at(self, pane, "BAD.POV", 3, "sphre { <0, 0, 0>, 1 }")
         exit_program(self, pane)
 
     def test_ctrl_c_cancels_the_job_and_names_the_scenes_not_rendered(self):
@@ -200,16 +196,25 @@ class TraceOnSlurm(unittest.TestCase):
         self.cluster.run(["scancel", job])
 
     def test_a_submission_slurm_rejects_is_told_in_its_words_and_nothing_is_queued(self):
-        pane, work = self.panel({"A.POV": SCENES["A.POV"]}, ["--slurm"], env={"SBATCH_PARTITION": "nosuch"})
-        before = self.cluster.queued()
-        pane.click(*Ray1.TRACE)
-        shot = pane.wait_for("Slurm did not take the job:", timeout=30)
-        self.assertIn("invalid partition", shot.lower())
-        self.assertEqual(self.cluster.queued(), before)
-        press_ok(pane, "Slurm did not take the job:")
-        self.assertEqual(sorted(os.listdir(work)), ["POVRAY.DEF", IMAGE_DIR])
-        exit_program(self, pane)
-
+        dead = os.path.join(self.cluster_dir, "dead.conf")
+        with open(self.cluster.conf) as f, open(dead, "w") as out:
+            out.write(re.sub(r"(?m)^SlurmctldPort=.*$", "SlurmctldPort=1", f.read()))
+        cases = [
+            ({"SBATCH_PARTITION": "nosuch"}, "invalid partition"),
+            ({"SBATCH_PARTITION": "short", "SBATCH_TIMELIMIT": "5"}, "time limit"),
+            ({"SLURM_CONF": dead}, "unable to contact slurm"),
+        ]
+        for env, said in cases:
+            with self.subTest(env=env):
+                pane, work = self.panel({"A.POV": SCENES["A.POV"]}, ["--slurm"], env=env)
+                before = self.cluster.queued()
+                pane.click(*Ray1.TRACE)
+                shot = pane.wait_for("Slurm did not take the job:", timeout=40)
+                self.assertIn(said, shot.lower().replace("\n", " "))
+                self.assertEqual(self.cluster.queued(), before)
+                press_ok(pane, "Slurm did not take the job:")
+                self.assertEqual(sorted(os.listdir(work)), ["POVRAY.DEF", IMAGE_DIR])
+                exit_program(self, pane)
 
 if __name__ == "__main__":
     unittest.main()
