@@ -120,7 +120,8 @@ TEST_F(RowStripsLive, StripsOnTheBlockGridJoinToTheSingleRenderInEveryLosslessFo
       Words options = kind.options;
       const Words added = strip_words(rows, kind.format, "strip.ppm");
       options.insert(options.end(), added.begin(), added.end());
-      runs.push_back(run("strip.ppm", options));
+      // The whole render's own output name comes first; the strip's, after it, is the one used.
+      runs.push_back(run("whole.tga", options));
     }
   }
   test::run_povray(runs, temp_.path());
@@ -133,6 +134,7 @@ TEST_F(RowStripsLive, StripsOnTheBlockGridJoinToTheSingleRenderInEveryLosslessFo
     for (std::size_t s = 0; s < plan.size(); ++s) {
       SCOPED_TRACE("strip " + std::to_string(s + 1) + " at " + strip_kinds[k].what);
       const test::PovrayRun& strip = runs[std::size(singles) + k * plan.size() + s];
+      EXPECT_FALSE(fs::exists(strip.dir + "/whole.tga"));
       auto read = read_ppm(test::read_all(strip.dir + "/strip.ppm"));
       ASSERT_TRUE(std::holds_alternative<PpmImage>(read)) << std::get<std::string>(read);
       const PpmImage& part = std::get<PpmImage>(read);
