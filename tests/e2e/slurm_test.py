@@ -146,6 +146,28 @@ class TraceOnSlurm(unittest.TestCase):
                 self.assertGreater(len(set(nodes)), 1, nodes)
                 self.assertEqual(sorted(os.listdir(work)), [image, "POVRAY.DEF", IMAGE_DIR])
 
+    def test_strips_that_cannot_be_joined_are_kept_and_the_warning_says_where(self):
+        pane, work = self.panel({"A.POV": SCENES["A.POV"]}, ["--slurm", "--strips=4"], resolution=3)
+        os.mkdir(os.path.join(work, "A.tga"))  # no image can be written in its place
+        pane.click(*Ray1.TRACE)
+        shot = pane.wait_for("These runs did not end well:", timeout=120)
+        kept = [n for n in os.listdir(work) if n.startswith("quillard-job.")]
+        self.assertEqual(len(kept), 1)
+        # The WARNING's lines, joined where the box wraps them.
+        rows = shot.split("\n")
+        first = next(i for i, row in enumerate(rows) if "These runs did not end well:" in row)
+        left = rows[first].index("These runs")
+        right = rows[first].index("│", left)
+        said = " ".join(row[left:right].strip() for row in rows[first:] if row[left:right].strip())
+        self.assertIn("A.POV: strips not joined: %s/A.tga: Is a directory;" % work, said)
+        self.assertIn("the strips are kept in %s" % kept[0], said)
+        press_ok(pane, "These runs did not end well:")
+        exit_program(self, pane)
+        self.assertTrue(os.path.isdir(os.path.join(work, "A.tga")))
+        self.assertTrue(os.path.isdir(os.path.join(work, kept[0])), "the job directory with the strips is gone")
+        strips = [n for n in os.listdir(os.path.join(work, kept[0])) if n.startswith("strip-")]
+        self.assertEqual(len(strips), 4, strips)
+
     def test_a_broken_scene_is_named_with_povrays_message_and_opens_at_its_line(self):
         pane, work = self.panel({"BAD.POV": BAD, "GOOD.POV": SCENES["A.POV"]}, ["--slurm"])
         pane.click(*Ray1.TRACE)

@@ -190,43 +190,41 @@ bool SlurmRunner::follow() {
 }
 
 void SlurmRunner::join(WorkFile& file) {
+  file.join_error = write_joined(file);
+  if (!file.join_error.empty()) {
+    // The strips are the job's rendering: a join that failed keeps them, with the job
+    // directory they are in, for another try.
+    directory_->keep();
+    file.join_error += "; the strips are kept in " + directory_->name();
+    return;
+  }
+  file.joined = true;
+  for (std::size_t t : file.tasks) ::unlink(os::join_path(work_directory_, strip_file(t)).c_str());
+}
+
+std::string SlurmRunner::write_joined(const WorkFile& file) const {
   std::vector<PpmImage> parts;
   std::vector<StripRows> rows;
   for (std::size_t t : file.tasks) {
     const std::string path = os::join_path(work_directory_, strip_file(t));
     const os::ReadResult read = os::read_file(path, kStripLimit);
-    if (!read.status.ok()) {
-      file.join_error = read.status.reason;
-      return;
-    }
+    if (!read.status.ok()) return read.status.reason;
     auto image = read_ppm(read.bytes);
-    if (auto* why = std::get_if<std::string>(&image)) {
-      file.join_error = path + ": " + *why;
-      return;
-    }
+    if (auto* why = std::get_if<std::string>(&image)) return path + ": " + *why;
     parts.push_back(std::move(std::get<PpmImage>(image)));
     rows.push_back(*tasks_[t].strip);
   }
   auto joined = join_strips(parts, rows);
-  if (auto* why = std::get_if<std::string>(&joined)) {
-    file.join_error = *why;
-    return;
-  }
+  if (auto* why = std::get_if<std::string>(&joined)) return *why;
   const PpmImage& whole = std::get<PpmImage>(joined);
   EncodedImage encoded;
   if (file.format == 'p')
     encoded.bytes = ppm_bytes(whole);
   else
     encoded = encode_image(file.format, {whole.width, whole.height, whole.maxval, whole.pixels});
-  if (!encoded.ok()) {
-    file.join_error = encoded.error;
-    return;
-  }
+  if (!encoded.ok()) return encoded.error;
   const os::Status written = os::replace_file(os::join_path(work_directory_, file.image), encoded.bytes);
-  if (!written.ok()) file.join_error = written.reason;
-  if (!file.join_error.empty()) return;
-  file.joined = true;
-  for (std::size_t t : file.tasks) ::unlink(os::join_path(work_directory_, strip_file(t)).c_str());
+  return written.ok() ? std::string() : written.reason;
 }
 
 bool SlurmRunner::over() const {

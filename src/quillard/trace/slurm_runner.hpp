@@ -85,6 +85,8 @@ class SlurmRunner {
   };
   void plan(const std::vector<TraceCommand>& commands, std::span<const std::string> work_files);
   void join(WorkFile& file);
+  // Reads the file's strips, joins them and writes its image; why not, else empty.
+  std::string write_joined(const WorkFile& file) const;
   std::string state_of(const WorkFile& file) const;
   std::optional<TraceRun> run_of(const WorkFile& file) const;
   std::string strip_file(std::size_t task) const;
