@@ -118,6 +118,15 @@ std::optional<TerminalCapabilities> load_capabilities(const char* term, std::str
   return c;
 }
 
+void keep_repeat_where_sure(TerminalCapabilities& caps, std::string_view term, const char* xterm_version,
+                            const char* vte_version) {
+  const bool named = xterm_version != nullptr && *xterm_version != '\0';
+  const bool vte = vte_version != nullptr && *vte_version != '\0';
+  // kitty's and ghostty's types are their own, though named after xterm.
+  const bool own = term == "xterm-kitty" || term == "xterm-ghostty";
+  if (term.starts_with("xterm") && !own && !named && !vte) caps.repeat.clear();
+}
+
 void append_expanded(std::string& out, const std::string& capability, int first, int second) {
   // ESC [ with the parameters as decimal numbers (%d, or %i%...%d counting from 1) and one
   // final character: what nearly every terminal in use has.

@@ -73,6 +73,14 @@ inline constexpr std::string_view kAnsiScrollRegion = "\x1b[%i%p1%d;%p2%dr";
 // know it or it cannot place the cursor (dumb, hard-copy).
 std::optional<TerminalCapabilities> load_capabilities(const char* term, std::string& error);
 
+// xterm's terminal types have rep, but many programs that set TERM=xterm-256color do not
+// repeat (mosh, PuTTY, older VTE and Konsole), and a repeat they drop leaves the screen
+// wrong. Under an xterm* type rep is kept only where the emulator says it is xterm or VTE
+// (`xterm_version`, `vte_version`: XTERM_VERSION and VTE_VERSION, which they set); other
+// types (kitty's xterm-kitty among them) are the emulators' own and are taken at their word.
+void keep_repeat_where_sure(TerminalCapabilities& caps, std::string_view term, const char* xterm_version,
+                            const char* vte_version);
+
 // A parameterised capability with its parameters filled in (terminfo's own language);
 // common ANSI forms are filled in directly.
 void append_expanded(std::string& out, const std::string& capability, int first, int second = 0);

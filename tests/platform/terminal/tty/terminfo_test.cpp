@@ -28,5 +28,27 @@ TEST(AppendCounted, LeavesOutACountOfOneInAnsiForms) {
   }
 }
 
+// Under an xterm* type, rep is used only where the emulator says it is xterm or VTE, which
+// repeat; a program that only claims the type (mosh, PuTTY) may drop the repeat.
+TEST(KeepRepeatWhereSure, KeepsXtermsRepeatOnlyWhereTheEmulatorIsNamed) {
+  const struct {
+    const char* term;
+    const char* xterm_version;
+    const char* vte_version;
+    bool kept;
+  } cases[] = {
+      {"xterm-256color", nullptr, nullptr, false}, {"xterm-256color", "", nullptr, false},
+      {"xterm-256color", "XTerm(379)", nullptr, true}, {"xterm", nullptr, "7200", true},
+      {"xterm-kitty", nullptr, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    TerminalCapabilities caps;
+    caps.repeat = "%p1%c\x1b[%p2%{1}%-%db";
+    keep_repeat_where_sure(caps, c.term, c.xterm_version, c.vte_version);
+    EXPECT_EQ(!caps.repeat.empty(), c.kept) << c.term << " " << (c.xterm_version ? c.xterm_version : "-") << " "
+                                            << (c.vte_version ? c.vte_version : "-");
+  }
+}
+
 }  // namespace
 }  // namespace qd::term
