@@ -1,7 +1,8 @@
 // The join of a scene's row strips after their tasks end: four 1920 x 1080 PPM strips as
-// POV-Ray writes them (whole size, the rows outside each strip blank) read, joined and written
-// in each lossless format, in memory. The picture is a POV-Ray render of a small scene, at 8
-// and at 16 bits a colour, so PNG compresses what it would compress after a real job.
+// POV-Ray writes them (whole size, the rows outside each strip blank) read and joined one at a
+// time, as the Slurm runner does, and written in each lossless format, in memory. The picture
+// is a POV-Ray render of a small scene, at 8 and at 16 bits a colour, so PNG compresses what
+// it would compress after a real job.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -82,9 +83,10 @@ void BM_JoinStrips(benchmark::State& state, char format, int bits) {
   const Strips& strips = strips_at(bits);
   std::size_t written = 0;
   for (auto _ : state) {
-    std::vector<qd::PpmImage> parts;
-    for (const std::string& file : strips.files) parts.push_back(std::get<qd::PpmImage>(qd::read_ppm(file)));
-    const auto joined = qd::join_strips(parts, strips.plan);
+    qd::StripJoin join;
+    for (std::size_t i = 0; i < strips.files.size(); ++i)
+      join.add(std::get<qd::PpmImage>(qd::read_ppm(strips.files[i])), strips.plan[i]);
+    const auto joined = join.take();
     const qd::PpmImage& image = std::get<qd::PpmImage>(joined);
     const std::string bytes = format == 'p' ? qd::ppm_bytes(image)
                                             : qd::encode_image(format, {image.width, image.height, image.maxval, image.pixels}).bytes;

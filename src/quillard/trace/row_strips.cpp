@@ -78,22 +78,36 @@ std::string ppm_bytes(const PpmImage& image) {
 
 std::variant<PpmImage, std::string> join_strips(std::span<const PpmImage> parts, std::span<const StripRows> rows) {
   if (parts.empty() || parts.size() != rows.size()) return std::string("no strips to join");
-  PpmImage joined{parts[0].width, parts[0].height, parts[0].maxval, {}};
-  joined.pixels.reserve(parts[0].pixels.size());
-  int next = 1;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const PpmImage& part = parts[i];
-    if (part.width != joined.width || part.height != joined.height || part.maxval != joined.maxval)
-      return "strip " + std::to_string(i + 1) + " is not the size of the others";
-    if (rows[i].first != next || rows[i].last < rows[i].first || rows[i].last > part.height)
-      return "strip " + std::to_string(i + 1) + " does not follow the one before it";
-    const std::size_t row = part.row_bytes();
-    joined.pixels.append(part.pixels, static_cast<std::size_t>(rows[i].first - 1) * row,
-                         static_cast<std::size_t>(rows[i].last - rows[i].first + 1) * row);
-    next = rows[i].last + 1;
+  StripJoin join;
+  for (std::size_t i = 0; i < parts.size(); ++i) join.add(parts[i], rows[i]);
+  return join.take();
+}
+
+std::optional<std::string> StripJoin::add(const PpmImage& part, StripRows rows) {
+  if (!error_.empty()) return error_;
+  const std::string strip = "strip " + std::to_string(added_ + 1);
+  if (added_ == 0) {
+    joined_ = {part.width, part.height, part.maxval, {}};
+    joined_.pixels.reserve(part.pixels.size());
   }
-  if (next != joined.height + 1) return std::string("the strips do not cover the image");
-  return joined;
+  ++added_;
+  if (part.width != joined_.width || part.height != joined_.height || part.maxval != joined_.maxval)
+    error_ = strip + " is not the size of the others";
+  else if (rows.first != next_ || rows.last < rows.first || rows.last > part.height)
+    error_ = strip + " does not follow the one before it";
+  if (!error_.empty()) return error_;
+  const std::size_t row = part.row_bytes();
+  joined_.pixels.append(part.pixels, static_cast<std::size_t>(rows.first - 1) * row,
+                        static_cast<std::size_t>(rows.last - rows.first + 1) * row);
+  next_ = rows.last + 1;
+  return std::nullopt;
+}
+
+std::variant<PpmImage, std::string> StripJoin::take() {
+  if (!error_.empty()) return error_;
+  if (added_ == 0) return std::string("no strips to join");
+  if (next_ != joined_.height + 1) return std::string("the strips do not cover the image");
+  return std::move(joined_);
 }
 
 }  // namespace qd

@@ -52,4 +52,21 @@ std::string ppm_bytes(const PpmImage& image);
 // whole size, its other rows blank); why not when the parts do not fit together.
 std::variant<PpmImage, std::string> join_strips(std::span<const PpmImage> parts, std::span<const StripRows> rows);
 
+// join_strips one strip at a time, top to bottom: each partial render is the whole image's
+// size, so a join that held them all would need as many images' memory as there are strips.
+class StripJoin {
+ public:
+  // Takes the rows of the next strip from its partial render; why not when it does not fit
+  // the strips before it (then nothing more is taken).
+  std::optional<std::string> add(const PpmImage& part, StripRows rows);
+  // The joined image, or why not (a strip did not fit, or the strips do not cover it).
+  std::variant<PpmImage, std::string> take();
+
+ private:
+  PpmImage joined_;
+  int next_ = 1;
+  std::size_t added_ = 0;
+  std::string error_;
+};
+
 }  // namespace qd

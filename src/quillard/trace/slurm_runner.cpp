@@ -203,18 +203,16 @@ void SlurmRunner::join(WorkFile& file) {
 }
 
 std::string SlurmRunner::write_joined(const WorkFile& file) const {
-  std::vector<PpmImage> parts;
-  std::vector<StripRows> rows;
+  StripJoin join;
   for (std::size_t t : file.tasks) {
     const std::string path = os::join_path(work_directory_, strip_file(t));
     const os::ReadResult read = os::read_file(path, kStripLimit);
     if (!read.status.ok()) return read.status.reason;
     auto image = read_ppm(read.bytes);
     if (auto* why = std::get_if<std::string>(&image)) return path + ": " + *why;
-    parts.push_back(std::move(std::get<PpmImage>(image)));
-    rows.push_back(*tasks_[t].strip);
+    if (auto why = join.add(std::get<PpmImage>(image), *tasks_[t].strip)) return *why;
   }
-  auto joined = join_strips(parts, rows);
+  auto joined = join.take();
   if (auto* why = std::get_if<std::string>(&joined)) return *why;
   const PpmImage& whole = std::get<PpmImage>(joined);
   EncodedImage encoded;
