@@ -217,6 +217,21 @@ class TraceOnSlurm(unittest.TestCase):
         self.assertTrue([t for t in self.cluster.queued() if t.split("_")[0] == job], "the job did not go on")
         self.cluster.run(["scancel", job])
 
+    def test_exit_during_the_job_and_yes_cancels_it(self):
+        pane, work = self.panel({"SLOW1.POV": SLOW}, ["--slurm"], resolution=9, antialias=True)
+        pane.click(*Ray1.TRACE)
+        job = self.job_id(pane)
+        pane.wait_for("running on", timeout=30)
+        pane.click(*VIEW_EXIT)
+        pane.wait_for("is still running.")
+        pane.keys("Enter")  # Yes, the default
+        assert_terminal_given_back(self, pane, 0)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and any(t.split("_")[0] == job for t in self.cluster.queued()):
+            time.sleep(0.1)
+        self.assertFalse([t for t in self.cluster.queued() if t.split("_")[0] == job], "the job was not cancelled")
+        self.assertNotIn("goes on", pane.screen())
+
     def test_a_submission_slurm_rejects_is_told_in_its_words_and_nothing_is_queued(self):
         dead = os.path.join(self.cluster_dir, "dead.conf")
         with open(self.cluster.conf) as f, open(dead, "w") as out:

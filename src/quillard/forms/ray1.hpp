@@ -7,7 +7,6 @@
 #include "platform/tui/label.hpp"
 #include "platform/tui/scroll_bar.hpp"
 #include "platform/tui/text_box.hpp"
-#include "quillard/trace/trace_command.hpp"
 
 namespace qd {
 
@@ -57,8 +56,6 @@ class Ray1 final : public tui::Form {
   void Aa_Scl_Change();
   void Wr_Cfg_Cmd_Click();
   void Tr_Cmd_Click();
-  // TRACE as one Slurm job, followed in its own view until it is over.
-  void trace_on_slurm(const std::vector<TraceCommand>& commands, std::span<const std::string> work_files);
   void About_Cmd_Click();
   void Help_Cmd_Click();
 

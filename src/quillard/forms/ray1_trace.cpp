@@ -1,9 +1,8 @@
-#include <time.h>
-
 #include <algorithm>
-#include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
+#include <variant>
 
 #include "platform/os/file_service.hpp"
 #include "platform/text/number_text.hpp"
@@ -12,10 +11,34 @@
 #include "quillard/forms/ray1.hpp"
 #include "quillard/forms/settings_save_dialogs.hpp"
 #include "quillard/settings/settings.hpp"
+#include "quillard/forms/job_view.hpp"
+#include "quillard/trace/trace_engine.hpp"
 #include "quillard/trace/trace_preview.hpp"
-#include "quillard/trace/trace_runner.hpp"
 
 namespace qd {
+
+namespace {
+
+// The panel as a TRACE engine sees it.
+class PanelForTrace final : public TracePanel {
+ public:
+  explicit PanelForTrace(Ray1& panel) : panel_(panel) {}
+  term::Terminal& terminal() override { return panel_.app().terminal(); }
+  void lend_terminal(const std::function<void()>& work) override {
+    panel_.app().hide(panel_);
+    panel_.app().lend_terminal(work);
+    panel_.app().show(panel_);
+  }
+  void count_done(std::size_t count) override {
+    panel_.Tr_Cmplt_Lbl->caption = text::real_to_text(static_cast<float>(count));
+  }
+  JobEnd follow(RemoteJob& job) override { return JobView(panel_.app(), job).follow(); }
+
+ private:
+  Ray1& panel_;
+};
+
+}  // namespace
 
 void Ray1::Tr_Cmd_Click() {
   TraceInputs in;
@@ -46,47 +69,26 @@ void Ray1::Tr_Cmd_Click() {
   // POV-Ray runs in the start directory and writes its pictures there.
   if (const os::Status start = program_.start_directory_status(); !start.ok())
     return show_warning(app(), start.reason + "\r\nNothing was traced.");
-  if (program_.render_place.slurm) return trace_on_slurm(plan.commands, work_files);
 
-  TraceRunner runner(program_.settings_path(std::string(kDefFileName)));
-  if (const auto refusal = runner.refusal(plan.commands)) return show_warning(app(), *refusal);
-  if (const auto unwritten = runner.write_settings_file()) return show_warning(app(), *unwritten);
-
-  // Display Trace with no window system: each run's image is shown in the terminal after it.
-  std::optional<TracePreview> preview;
-  if (in.display_trace == 1 && !in.window_system && runner.direct()) preview.emplace(app().terminal(), in.pause == 1);
-
-  // Ctrl+C stops the whole TRACE, not only the run it reached; a signal from outside that
-  // asks the program to end stops it too, and the program then ends. Esc or Ctrl+C at the
-  // key wait after an image, or Ctrl+C while the image is drawn, stops it as well.
-  std::vector<TraceRun> runs;
-  for (std::size_t i = 0; i < plan.commands.size(); ++i) {
-    app().hide(*this);
-    os::RunOutcome outcome;
-    KeyAnswer answer = KeyAnswer::Go;
-    app().lend_terminal([&] {
-      const TraceCommand& command = plan.commands[i];
-      timespec started{};
-      clock_gettime(CLOCK_REALTIME, &started);
-      const auto start = std::chrono::steady_clock::now();
-      outcome = runner.run(command, app().terminal());
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      const bool ended_well = outcome.kind == os::RunOutcome::Kind::Exited && outcome.code == 0;
-      if (preview && ended_well && outcome.passed_on == 0)
-        answer = preview->show(work_files[i], command.words, started, took.count(), i + 1 == plan.commands.size());
-    });
-    app().show(*this);
-    Tr_Cmplt_Lbl->caption = text::real_to_text(static_cast<float>(i + 1));
-    // A signal passed on, or the terminal gone with its window: the next event is the quit.
-    if (outcome.passed_on != 0 || answer == KeyAnswer::Quit || app().terminal().hung_up()) return;
-    const bool stopped = runner.stopped_by_user(outcome);
-    runs.push_back({work_files[i], std::move(outcome), stopped});
-    if (stopped || answer == KeyAnswer::Stop) break;
+  const std::string def_path = program_.settings_path(std::string(kDefFileName));
+  const std::unique_ptr<TraceEngine> engine =
+      program_.render_place.slurm ? slurm_engine(def_path, os::current_directory(), program_.render_place.strips)
+                                  : local_engine(def_path);
+  if (const auto refusal = engine->refusal(plan.commands)) return show_warning(app(), *refusal);
+  PanelForTrace panel(*this);
+  const TraceOptions options{in.display_trace == 1 && !in.window_system, in.pause == 1};
+  auto ran = engine->run(plan.commands, work_files, options, panel);
+  if (const auto* unstarted = std::get_if<std::string>(&ran)) return show_warning(app(), *unstarted);
+  const TraceOutcome& outcome = std::get<TraceOutcome>(ran);
+  if (outcome.quit) return;
+  if (outcome.exit) {
+    if (!outcome.note.empty()) program_.exit_notes.push_back(outcome.note);
+    app().quit(0);
   }
-  runner.remove_settings_file();
-  program_.session.error_lines = error_lines(runs, os::current_directory());
-  const auto not_run = work_files.subspan(runs.size(), plan.commands.size() - runs.size());
-  if (const auto failures = trace_failure_text(runs, tui::kMessageLineWidth, not_run)) show_warning(app(), *failures);
+  // The runs ran in the start directory, where POV-Ray names its files from.
+  program_.session.error_lines = error_lines(outcome.runs, os::current_directory());
+  if (const auto failures = trace_failure_text(outcome.runs, tui::kMessageLineWidth, outcome.not_run))
+    show_warning(app(), *failures);
 }
 
 }  // namespace qd

@@ -12,6 +12,7 @@
 #include "quillard/trace/row_strips.hpp"
 #include "quillard/trace/slurm_protocol.hpp"
 #include "quillard/trace/trace_command.hpp"
+#include "quillard/trace/trace_engine.hpp"
 #include "quillard/trace/trace_runner.hpp"
 
 namespace qd {
@@ -22,14 +23,14 @@ namespace qd {
 // write lie in a job directory beside the images. Slurm is driven through its commands
 // (sbatch, scontrol, scancel), started with no shell; the cluster is the one they reach
 // (SLURM_CONF and the user's SBATCH_* settings apply).
-class SlurmRunner {
+class SlurmRunner final : public RemoteJob {
  public:
   // `def_path`: POVRAY.DEF; `work_directory`: where POV-Ray runs and writes its images (an
   // absolute path); `strips`: how many row strips each scene is cut into (1: none).
   SlurmRunner(const std::string& def_path, std::string work_directory, int strips);
   // A job still running that was not cancelled keeps its directory: its tasks need it, and it
   // outlives the program as any sbatch job outlives the shell that submitted it.
-  ~SlurmRunner();
+  ~SlurmRunner() override;
   SlurmRunner(const SlurmRunner&) = delete;
   SlurmRunner& operator=(const SlurmRunner&) = delete;
 
@@ -42,22 +43,23 @@ class SlurmRunner {
   // Asks Slurm how the tasks stand, at most once in kPollInterval (earlier calls return at
   // once), reads each running task's progress from its error file and joins the strips of a
   // scene whose strips are all done. Whether anything shown changed.
-  bool follow();
+  bool follow() override;
   static constexpr std::chrono::milliseconds kPollInterval{1000};
 
   // Whether every task is over (done, failed or cancelled).
-  bool over() const;
+  bool over() const override;
   const std::string& job_id() const { return job_id_; }
+  std::string title() const override { return "Slurm job " + job_id_; }
   // One line per work file: its name and its state as Slurm and POV-Ray tell it.
-  std::vector<std::string> state_lines() const;
+  std::vector<std::string> state_lines() const override;
   // What went wrong when Slurm was last asked (the controller unreachable, ...), if it did.
-  const std::string& slurm_trouble() const { return trouble_; }
+  std::string trouble() const override { return trouble_.empty() ? trouble_ : "Slurm: " + trouble_; }
 
   // Cancels the whole job (scancel); the WARNING text when Slurm did not take it.
-  std::optional<std::string> cancel();
-  bool cancelled() const { return cancel_asked_; }
+  std::optional<std::string> cancel() override;
+  bool cancelled() const override { return cancel_asked_; }
   // Leaves the job running on its own, with its directory, when the program ends before it.
-  void leave_running();
+  void leave_running() override;
   std::string job_directory() const { return directory_ ? directory_->path() : std::string(); }
 
   // Once over: the work files that ended well or failed, each as a local run would tell it,

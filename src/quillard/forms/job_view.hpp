@@ -6,19 +6,16 @@
 #include "platform/tui/form.hpp"
 #include "platform/tui/label.hpp"
 #include "platform/tui/timer.hpp"
-#include "quillard/trace/slurm_runner.hpp"
+#include "quillard/trace/trace_engine.hpp"
 
 namespace qd {
 
-// How following a Slurm job ended for the panel.
-enum class JobEnd { Over, LeftRunning };
-
-// The view of a TRACE's Slurm job while it runs, over the panel: a line per work file with
-// its state as Slurm and POV-Ray tell it, updated as it changes. Ctrl+C or "Cancel job"
+// The view of a TRACE's remote job (a Slurm job) while it runs, over the panel: a line per
+// work file with its state as the job tells it, updated as it changes. Ctrl+C or "Cancel job"
 // cancels the whole job; Exit asks whether to cancel it before the program ends.
-class SlurmJob final : public tui::Form {
+class JobView final : public tui::Form {
  public:
-  SlurmJob(tui::Application& app, SlurmRunner& runner);
+  JobView(tui::Application& app, RemoteJob& job);
 
   // Follows the job until it is over, or until the user leaves it running and exits.
   JobEnd follow();
@@ -36,7 +33,7 @@ class SlurmJob final : public tui::Form {
  private:
   void show_state();
   void look();
-  SlurmRunner& runner_;
+  RemoteJob& runner_;
   bool leave_ = false;
   tui::Timer look_timer_;
 };

@@ -1,4 +1,4 @@
-#include "quillard/forms/slurm_job.hpp"
+#include "quillard/forms/job_view.hpp"
 
 #include "platform/tui/application.hpp"
 #include "platform/tui/message_box.hpp"
@@ -11,15 +11,15 @@ using tui::Rect;
 using tui::tabbed;
 
 namespace {
-// How often the view looks at the job between keys; Slurm itself is asked at most once in
-// SlurmRunner::kPollInterval.
+// How often the view looks at the job between keys; the job limits how often it asks the
+// cluster (Slurm: at most once a second).
 constexpr int kLookMs = 250;
 constexpr std::string_view kHint = "Ctrl+C cancels the job.";
 }  // namespace
 
-SlurmJob::SlurmJob(tui::Application& app, SlurmRunner& runner)
-    : tui::Form(app, "Slurm_Job", "Slurm job " + runner.job_id(), {4, 5, 72, 14}, 1, 15, tui::Border::Fixed),
-      runner_(runner),
+JobView::JobView(tui::Application& app, RemoteJob& job)
+    : tui::Form(app, "Job_View", job.title(), {4, 5, 72, 14}, 1, 15, tui::Border::Fixed),
+      runner_(job),
       look_timer_(app, [this] { look(); }) {
   for (std::size_t i = 0; i < File_Lbl.size(); ++i)
     File_Lbl[i] = &tabbed(add<Label>("File_Lbl" + std::to_string(i), Rect{1, 1 + static_cast<int>(i), 68, 1}, "", 1, 15),
@@ -31,27 +31,27 @@ SlurmJob::SlurmJob(tui::Application& app, SlurmRunner& runner)
   Exit_Cmd->on_click = [this] { Exit_Cmd_Click(); };
 }
 
-JobEnd SlurmJob::follow() {
+JobEnd JobView::follow() {
   look();
-  app().run_modal(*this, [this] { return leave_ || runner_.over(); }, "the Slurm job view");
+  app().run_modal(*this, [this] { return leave_ || runner_.over(); }, "the job view");
   look_timer_.stop();
   return leave_ ? JobEnd::LeftRunning : JobEnd::Over;
 }
 
-void SlurmJob::look() {
+void JobView::look() {
   runner_.follow();
   show_state();
   look_timer_.start_at(app().now_ms() + kLookMs);
 }
 
-void SlurmJob::show_state() {
+void JobView::show_state() {
   const std::vector<std::string> lines = runner_.state_lines();
   for (std::size_t i = 0; i < File_Lbl.size(); ++i) File_Lbl[i]->caption = i < lines.size() ? lines[i] : "";
-  if (!runner_.slurm_trouble().empty()) Note_Lbl->caption = "Slurm: " + runner_.slurm_trouble();
+  if (!runner_.trouble().empty()) Note_Lbl->caption = runner_.trouble();
   else Note_Lbl->caption = runner_.cancelled() ? "Cancelling the job..." : std::string(kHint);
 }
 
-bool SlurmJob::on_key(const term::KeyEvent& key) {
+bool JobView::on_key(const term::KeyEvent& key) {
   if (key.key == term::Key::CtrlChar && key.ch == 'c' && !key.mods.alt) {
     Cancel_Cmd_Click();
     return true;
@@ -59,15 +59,15 @@ bool SlurmJob::on_key(const term::KeyEvent& key) {
   return false;
 }
 
-void SlurmJob::Cancel_Cmd_Click() {
+void JobView::Cancel_Cmd_Click() {
   if (runner_.cancelled()) return;
   if (const auto refused = runner_.cancel()) show_warning(app(), *refused);
   show_state();
 }
 
-void SlurmJob::Exit_Cmd_Click() {
+void JobView::Exit_Cmd_Click() {
   const int answer = tui::message_box(app(),
-                                      "Slurm job " + runner_.job_id() +
+                                      runner_.title() +
                                           " is still running.\r\nCancel it before leaving? No leaves it running.",
                                       3, "WARNING");
   // A job that ended while the question was open is shown as any job that is over.
