@@ -199,21 +199,25 @@ EncodedImage png(const RgbRows& image) {
   const int bits = bits_of(image.maxval);
   if (bits == 0) return failure("PNG holds no samples of maximum " + std::to_string(image.maxval));
   const int depth = bits <= 8 ? 8 : 16;
-  std::string samples(image.samples);
+  // Samples of 8 or 16 bits go to libpng as they are (it only reads the rows); others are
+  // widened in a copy.
+  std::string widened_samples;
   if (bits != depth) {
+    widened_samples = image.samples;
     const std::size_t size = sample_bytes(image);
-    for (std::size_t at = 0; at < samples.size(); at += size) {
-      const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(samples[i]); };
+    for (std::size_t at = 0; at < widened_samples.size(); at += size) {
+      const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(widened_samples[i]); };
       const unsigned value = size == 2 ? byte(at) << 8 | byte(at + 1) : byte(at);
       const unsigned wide = widened(value, bits, depth);
-      if (size == 2) samples[at] = static_cast<char>(wide >> 8);
-      samples[at + size - 1] = static_cast<char>(wide & 0xFF);
+      if (size == 2) widened_samples[at] = static_cast<char>(wide >> 8);
+      widened_samples[at + size - 1] = static_cast<char>(wide & 0xFF);
     }
   }
+  const char* samples = bits != depth ? widened_samples.data() : image.samples.data();
   std::vector<png_bytep> rows;
   const std::size_t row = row_bytes(image);
   for (int y = 0; y < image.height; ++y)
-    rows.push_back(reinterpret_cast<png_bytep>(samples.data() + static_cast<std::size_t>(y) * row));
+    rows.push_back(reinterpret_cast<png_bytep>(const_cast<char*>(samples + static_cast<std::size_t>(y) * row)));
   PngState state;
   write_png(state, rows, image.width, image.height, depth, bits);
   if (!state.error.empty()) return failure("PNG not written: " + state.error);
