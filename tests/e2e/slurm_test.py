@@ -168,6 +168,21 @@ class TraceOnSlurm(unittest.TestCase):
         strips = [n for n in os.listdir(os.path.join(work, kept[0])) if n.startswith("strip-")]
         self.assertEqual(len(strips), 4, strips)
 
+    @unittest.skipUnless(shutil.which("chafa"), "chafa is not installed")
+    def test_display_trace_without_windows_shows_each_image_after_the_job(self):
+        pane, work = self.panel({"A.POV": SCENES["A.POV"], "B.POV": SCENES["B.POV"]}, ["--slurm", "--strips=2"])
+        pane.click(Ray1.CHECK_X, Ray1.DISPLAY_TRACE)
+        pane.click(Ray1.CHECK_X, Ray1.PROMPT_EXIT)
+        pane.click(*Ray1.TRACE)
+        shot = pane.wait_for("Press a key for the next run", timeout=60)
+        self.assertIn("A.POV  80 x 60  rendered in", shot)
+        pane.keys("Enter")
+        shot = pane.wait_for("Press a key to return to the panel.", timeout=20)
+        self.assertIn("B.POV  80 x 60  rendered in", shot)
+        pane.keys("Enter")
+        self.assertNotIn("WARNING", pane.wait_until(lambda: panel_screen(pane), "the panel back"))
+        exit_program(self, pane)
+
     def test_a_broken_scene_is_named_with_povrays_message_and_opens_at_its_line(self):
         pane, work = self.panel({"BAD.POV": BAD, "GOOD.POV": SCENES["A.POV"]}, ["--slurm"])
         pane.click(*Ray1.TRACE)
