@@ -252,16 +252,25 @@ RunOutcome follow_child(Child child, int error_output_fd, std::string_view name,
 // Stops this process by `signal` (a stop signal), as the shell's job control expects of a job
 // that has been stopped, and returns once it is continued. In an orphaned process group,
 // where the system discards a stop signal, it returns at once.
-void stop_self(int signal) {
+void stop_self(int signal, const std::function<bool()>& stay) {
+  sigset_t only, saved;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_BLOCK, &only, &saved);
   struct sigaction deflt {}, previous {};
   deflt.sa_handler = SIG_DFL;
   sigemptyset(&deflt.sa_mask);
   sigaction(signal, &deflt, &previous);
-  sigset_t only, saved;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, &saved);
-  raise(signal);
+  raise(signal);  // pending while blocked
+  if (stay && stay()) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;  // ignoring a signal discards it where it is pending
+    sigemptyset(&ignore.sa_mask);
+    sigaction(signal, &ignore, nullptr);
+  }
+  sigset_t unblocked = saved;
+  sigdelset(&unblocked, signal);
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);  // the stop, unless a SIGCONT discarded it
   sigprocmask(SIG_SETMASK, &saved, nullptr);
   sigaction(signal, &previous, nullptr);
 }

@@ -63,8 +63,11 @@ RunOutcome run_and_wait(const RunRequest& request);
 
 // Stops this process by `signal` (a stop signal), as the shell's job control expects of a job
 // that has been stopped, and returns once it is continued. In an orphaned process group,
-// where the system discards a stop signal, it returns at once.
-void stop_self(int signal);
+// where the system discards a stop signal, it returns at once. With `stay`, the stop is first
+// made pending and `stay()` asked: when it holds (a quit signal has come), the process does
+// not stop. A SIGCONT sent from then on discards the pending stop, so a quit signal followed
+// by SIGCONT (bash's `kill %1`) is never slept through, wherever it falls.
+void stop_self(int signal, const std::function<bool()>& stay = {});
 
 // For a fatal signal's handler (async-signal-safe): kills the process group of the child
 // run_and_wait is waiting for, if any, so nothing of it outlives the caller.

@@ -371,3 +371,48 @@ TEST_F(ProcessTest, AStopRequestPassesTheSignalOnAndKillsAGroupThatStays) {
 
 }  // namespace
 }  // namespace qd::os
+
+namespace qd::os {
+namespace {
+
+// stop_self in a child of its own process group (not orphaned, so a stop signal stops it):
+// whether it stopped, by what `stay` does while the stop is pending. A SIGCONT sent in that
+// moment (bash's `kill %1` sends SIGTERM, then SIGCONT) must leave it running, or it would
+// sleep through the quit signal for good.
+TEST(StopSelf, StopsUnlessAQuitOrAContinueCameWhileTheStopWasPending) {
+  struct Case {
+    const char* what;
+    bool stay;
+    bool continue_meanwhile;
+    bool stops;
+  } cases[] = {
+      {"nothing came", false, false, true},
+      {"a quit signal came", true, false, false},
+      {"a SIGCONT came", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setpgid(0, 0);
+      alarm(10);
+      stop_self(SIGTTOU, [&c] {
+        if (c.continue_meanwhile) kill(getpid(), SIGCONT);
+        return c.stay;
+      });
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    EXPECT_EQ(WIFSTOPPED(status), c.stops);
+    if (WIFSTOPPED(status)) {
+      kill(child, SIGCONT);
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+}
+
+}  // namespace
+}  // namespace qd::os

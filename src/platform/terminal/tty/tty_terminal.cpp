@@ -465,7 +465,7 @@ bool TtyTerminal::wait_for_foreground() {
     // Stopped as a program that touches its terminal from the background is: the shell's
     // `fg` continues it in the foreground, `bg` in the background (it stops again), and
     // `kill %1` with a quit signal, which ends it from where it is.
-    os::stop_self(SIGTTOU);
+    os::stop_self(SIGTTOU, [this] { return take_quit_signal().has_value(); });
     // Not stopped at all: an orphaned group, where stop signals are discarded, has no shell
     // to bring it back; it goes on as if in the foreground.
     if (take_quit_signal()) return false;
