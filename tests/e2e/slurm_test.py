@@ -117,7 +117,8 @@ class TraceOnSlurm(unittest.TestCase):
     def test_three_scenes_render_as_one_array_job_equal_to_local_renders(self):
         local, local_dir = self.panel(SCENES)
         self.trace_and_wait(local, 3)
-        pane, work = self.panel(SCENES, ["--slurm"])
+        # SBATCH_WAIT would make sbatch wait for the whole job: the panel follows it instead.
+        pane, work = self.panel(SCENES, ["--slurm"], env={"SBATCH_WAIT": "1"})
         pane.click(*Ray1.TRACE)
         job = self.job_id(pane)
         shot = self.trace_and_wait(pane, 3)

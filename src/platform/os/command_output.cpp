@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,7 +19,7 @@ namespace qd::os {
 
 CommandOutput run_for_output(const std::vector<std::string>& argv,
                              const std::vector<std::pair<std::string, std::string>>& set_env, int timeout_ms,
-                             std::size_t limit) {
+                             std::size_t limit, const std::vector<std::string>& unset_env) {
   CommandOutput result;
   if (argv.empty()) {
     result.reason = "no command";
@@ -38,6 +39,11 @@ CommandOutput run_for_output(const std::vector<std::string>& argv,
   }
   std::vector<std::string> args(argv);
   std::vector<std::string> env = environment_with(set_env);
+  std::erase_if(env, [&](const std::string& entry) {
+    return std::any_of(unset_env.begin(), unset_env.end(), [&](const std::string& name) {
+      return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
+    });
+  });
   const pid_t pid = start_child({.program = program->c_str(),
                                  .argv = pointers_to(args).data(),
                                  .envp = pointers_to(env).data(),

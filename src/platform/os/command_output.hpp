@@ -22,9 +22,11 @@ struct CommandOutput {
 // from /dev/null and no terminal, and collects its standard output and error (each up to
 // `limit` bytes; more is read and dropped). The command gets a process group of its own, every
 // signal at its default action and no descriptor of ours but 0, 1 and 2. One that has not
-// ended after `timeout_ms` is killed with its group.
+// ended after `timeout_ms` is killed with its group. `set_env` sets variables in its
+// environment, `unset_env` leaves them out.
 CommandOutput run_for_output(const std::vector<std::string>& argv,
                              const std::vector<std::pair<std::string, std::string>>& set_env = {},
-                             int timeout_ms = 30000, std::size_t limit = 1 << 20);
+                             int timeout_ms = 30000, std::size_t limit = 1 << 20,
+                             const std::vector<std::string>& unset_env = {});
 
 }  // namespace qd::os

@@ -144,9 +144,11 @@ std::optional<std::string> SlurmRunner::submit(const std::vector<TraceCommand>& 
   if (const os::Status written = directory_->write("job.sh", job_script(script, povini)); !written.ok())
     return "Job script not written!\r\n" + written.reason + std::string(kNothing);
 
+  // sbatch would wait for the whole job with SBATCH_WAIT set (the same as --wait), and the
+  // panel would hang on it; the job is followed in the view instead.
   const os::CommandOutput sbatch = os::run_for_output(
       sbatch_words(directory_->path_of("job.sh"), work_directory_, directory_->name(), tasks_.size()), {},
-      kSlurmTimeoutMs);
+      kSlurmTimeoutMs, std::size_t{1} << 20, {"SBATCH_WAIT"});
   const std::optional<std::string> id = sbatch.succeeded() ? parsable_job_id(sbatch.out) : std::nullopt;
   if (!id) {
     // sbatch submits all of an array or none of it; a job it took but whose id cannot be

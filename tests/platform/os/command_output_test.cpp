@@ -23,12 +23,16 @@ TEST(CommandOutput, WordsReachTheProgramWithNoShellBetween) {
   EXPECT_EQ(r.out, "$(echo hi)|a b|'q'|`x`|");
 }
 
-TEST(CommandOutput, StandardInputIsEmptyAndSettingsReplaceVariables) {
+TEST(CommandOutput, StandardInputIsEmptyAndSettingsReplaceOrDropVariables) {
   setenv("QD_OUTPUT_TEST", "old", 1);
-  const CommandOutput r = run_for_output({"sh", "-c", "cat; printf '%s' \"$QD_OUTPUT_TEST\""}, {{"QD_OUTPUT_TEST", "new"}});
+  setenv("QD_OUTPUT_GONE", "here", 1);
+  const CommandOutput r =
+      run_for_output({"sh", "-c", "cat; printf '%s,%s' \"$QD_OUTPUT_TEST\" \"${QD_OUTPUT_GONE-unset}\""},
+                     {{"QD_OUTPUT_TEST", "new"}}, 30000, 1000, {"QD_OUTPUT_GONE"});
   unsetenv("QD_OUTPUT_TEST");
+  unsetenv("QD_OUTPUT_GONE");
   EXPECT_TRUE(r.succeeded()) << r.reason;
-  EXPECT_EQ(r.out, "new");
+  EXPECT_EQ(r.out, "new,unset");
 }
 
 TEST(CommandOutput, AMissingProgramIsNamedWithTheReason) {
