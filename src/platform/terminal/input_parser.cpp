@@ -310,7 +310,7 @@ InputParser::Step InputParser::parse_ss3(std::size_t at) const {
   if (final_byte == 'M') return Step{consumed, true, key(Key::Enter)};
   constexpr std::string_view kKeypad = "*+,-./0123456789";  // ESC O j to ESC O y
   if (final_byte >= 'j' && final_byte <= 'y') {
-    return Step{consumed, true, KeyEvent{Key::Char, static_cast<std::uint8_t>(kKeypad[final_byte - 'j']), {}}};
+    return Step{consumed, true, KeyEvent{Key::Char, static_cast<std::uint8_t>(kKeypad[static_cast<std::size_t>(final_byte - 'j')]), {}}};
   }
   if (final_byte == 'X') return Step{consumed, true, KeyEvent{Key::Char, '=', {}}};
   const std::optional<Key> k = letter_key(final_byte);

@@ -206,7 +206,7 @@ EncodedImage png(const RgbRows& image) {
     widened_samples = image.samples;
     const std::size_t size = sample_bytes(image);
     for (std::size_t at = 0; at < widened_samples.size(); at += size) {
-      const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(widened_samples[i]); };
+      const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(widened_samples[i])); };
       const unsigned value = size == 2 ? byte(at) << 8 | byte(at + 1) : byte(at);
       const unsigned wide = widened(value, bits, depth);
       if (size == 2) widened_samples[at] = static_cast<char>(wide >> 8);

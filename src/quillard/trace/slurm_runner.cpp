@@ -171,8 +171,9 @@ bool SlurmRunner::follow() {
     trouble_.clear();
     for (const SlurmTask& s : parse_job_records(shown.out)) {
       if (s.index < 0 || static_cast<std::size_t>(s.index) >= tasks_.size()) continue;
-      tasks_[s.index].slurm = s;
-      tasks_[s.index].seen = true;
+      Task& task = tasks_[static_cast<std::size_t>(s.index)];
+      task.slurm = s;
+      task.seen = true;
     }
   } else {
     trouble_ = said(shown);

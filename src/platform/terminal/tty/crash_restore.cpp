@@ -112,7 +112,7 @@ std::unique_ptr<CrashRestore> CrashRestore::open(int tty_fd, int output_fd, cons
   sigemptyset(&action.sa_mask);
   // Setting the modes or writing from the background must not stop the handler.
   sigaddset(&action.sa_mask, SIGTTOU);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
   for (int signal : fatal_signals()) {
     struct sigaction old {};
     sigaction(signal, &action, &old);
