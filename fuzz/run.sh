@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(sequential_reader cfg_reader def_reader trace_command povray_error text_model input_parser)
+targets=(sequential_reader cfg_reader def_reader trace_command povray_error strip_join text_model input_parser)
 usage() {
   echo "usage: fuzz/run.sh smoke [TARGET...] | fuzz/run.sh long N [TARGET...]" >&2
   exit 2
