@@ -73,9 +73,9 @@ std::optional<std::string> SlurmRunner::refusal(const std::vector<TraceCommand>&
 }
 
 void SlurmRunner::plan(const std::vector<TraceCommand>& commands, std::span<const std::string> work_files) {
-  for (std::size_t i = 0; i < commands.size(); ++i) {
+  for (std::size_t i = 0; i < commands.size() && i < work_files.size(); ++i) {
     WorkFile file;
-    file.name = i < work_files.size() ? work_files[i] : commands[i].words.at(1);
+    file.name = work_files[i];
     file.image = image_file_of(commands[i].words);
     file.format = format_letter(commands[i].words);
     std::vector<std::string> words;
@@ -126,6 +126,18 @@ std::string SlurmRunner::strip_file(std::size_t task) const {
 
 std::optional<std::string> SlurmRunner::submit(const std::vector<TraceCommand>& commands,
                                                std::span<const std::string> work_files) {
+  std::optional<std::string> refused = submit_job(commands, work_files);
+  // Nothing of a job that was not submitted stays behind.
+  if (refused) {
+    directory_.reset();
+    files_.clear();
+    tasks_.clear();
+  }
+  return refused;
+}
+
+std::optional<std::string> SlurmRunner::submit_job(const std::vector<TraceCommand>& commands,
+                                                   std::span<const std::string> work_files) {
   constexpr std::string_view kNothing = "\r\nNothing was traced.";
   if (!os::find_on_path("sbatch"))
     return "Slurm's sbatch command is not on PATH: is Slurm's client installed?" + std::string(kNothing);

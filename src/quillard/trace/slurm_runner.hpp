@@ -37,7 +37,7 @@ class SlurmRunner final : public RemoteJob {
   std::optional<std::string> refusal(const std::vector<TraceCommand>& commands) const;
 
   // Writes the job's files and submits it; the WARNING text, with Slurm's own words, when
-  // nothing was submitted (and then nothing is left behind).
+  // nothing was submitted (and then nothing is left behind). `work_files` name the commands.
   std::optional<std::string> submit(const std::vector<TraceCommand>& commands, std::span<const std::string> work_files);
 
   // Asks Slurm how the tasks stand, at most once in kPollInterval (earlier calls return at
@@ -85,6 +85,8 @@ class SlurmRunner final : public RemoteJob {
     bool joined = false;
     std::string join_error;
   };
+  std::optional<std::string> submit_job(const std::vector<TraceCommand>& commands,
+                                        std::span<const std::string> work_files);
   void plan(const std::vector<TraceCommand>& commands, std::span<const std::string> work_files);
   void join(WorkFile& file);
   // Reads the file's strips, joins them and writes its image; why not, else empty.
