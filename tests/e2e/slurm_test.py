@@ -160,8 +160,8 @@ class TraceOnSlurm(unittest.TestCase):
         left = rows[first].index("These runs")
         right = rows[first].index("│", left)
         said = " ".join(row[left:right].strip() for row in rows[first:] if row[left:right].strip())
-        self.assertIn("A.POV: strips not joined: %s/A.tga: Is a directory;" % work, said)
-        self.assertIn("the strips are kept in %s" % kept[0], said)
+        # The reason after it names the image's full path, cut where it runs past the lines.
+        self.assertIn("A.POV: strips not joined (kept in %s): %s" % (kept[0], work[:20]), said)
         press_ok(pane, "These runs did not end well:")
         exit_program(self, pane)
         self.assertTrue(os.path.isdir(os.path.join(work, "A.tga")))

@@ -210,7 +210,6 @@ void SlurmRunner::join(WorkFile& file) {
     // The strips are the job's rendering: a join that failed keeps them, with the job
     // directory they are in, for another try.
     directory_->keep();
-    file.join_error += "; the strips are kept in " + directory_->name();
     return;
   }
   file.joined = true;
@@ -331,7 +330,8 @@ std::optional<TraceRun> SlurmRunner::run_of(const WorkFile& file) const {
     return run;
   }
   if (!file.join_error.empty()) {
-    run.outcome = {Kind::Exited, -1, "strips not joined: " + file.join_error, {}, 0};
+    // Where the strips are kept comes first: a long reason is cut to the WARNING's lines.
+    run.outcome = {Kind::Exited, -1, "strips not joined (kept in " + directory_->name() + "): " + file.join_error, {}, 0};
     return run;
   }
   if (!all_done) return std::nullopt;  // cancelled or never started: not rendered
