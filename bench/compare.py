@@ -101,6 +101,18 @@ def make_names(count, seed, extensions=True):
     return names
 
 
+# A list box shows a longer name cut in its middle (its head, ~, its tail): of such a name
+# the check looks for the tail, which holds its number.
+SHOWN_WHOLE = 12
+SHOWN_TAIL = 6
+
+
+def first_names_shown(names):
+    """A check that holds when the first three names in name order are on the screen, as
+    far as a list box shows them whole."""
+    return on_screen(*(n if len(n) <= SHOWN_WHOLE else n[-SHOWN_TAIL:] for n in names[:3]))
+
+
 def make_directory(root, count, subdirectories=False):
     """A directory of `count` empty files (or empty subdirectories) created in shuffled order,
     kept between runs; returns its path and its names in name order."""
@@ -505,7 +517,7 @@ def work_files(args, count):
     directory, names = make_directory(os.path.join(args.scratch, 'lists'), count)
     work = tempfile.mkdtemp(dir=args.scratch)
     write_def(work, directory)
-    shown = on_screen(*names[:3])
+    shown = first_names_shown(names)
     q = [Step(None, check=on_screen('QuILLARD 1.1'))] + [Step('TAB')] * 3
     q += [Step('ENTER', 'list shown', shown, LIST_TIMEOUT), Step('DOWN')]
     q += [Step('PGDN', 'PgDn in the list')] * 3
@@ -528,7 +540,7 @@ def library_paths(args, count):
     with one panel there; the list is shown once its first three subdirectories in name order
     are on the screen."""
     directory, names = make_directory(os.path.join(args.scratch, 'lists'), count, True)
-    shown = on_screen(*names[:3])
+    shown = first_names_shown(names)
     q = [Step(None, check=on_screen('QuILLARD 1.1'))] + [Step('TAB')] * 4
     q += [Step('ENTER', 'list shown', shown, LIST_TIMEOUT)]
     m = [Step(None, 'list shown', shown, LIST_TIMEOUT)]
