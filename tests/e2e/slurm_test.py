@@ -225,8 +225,7 @@ class TraceOnSlurm(unittest.TestCase):
         pane.wait_for("is still running.")
         pane.keys("Tab", "Enter")  # No
         assert_terminal_given_back(self, pane, 0)
-        said = pane.screen().replace("\n", "")  # the line wraps at the pane's width
-        self.assertIn("quillard: Slurm job %s goes on; its files are in %s/quillard-job." % (job, work), said)
+        pane.wait_for_line("quillard: Slurm job %s goes on; its files are in %s/quillard-job." % (job, work))
         left = [n for n in os.listdir(work) if n.startswith("quillard-job.")]
         self.assertEqual(len(left), 1, "the running job's directory is gone")
         self.assertIn("job.sh", os.listdir(os.path.join(work, left[0])))
