@@ -212,13 +212,18 @@ class TraceOnSlurm(unittest.TestCase):
         press_ok(pane, "The TRACE was stopped.")
         exit_program(self, pane)
 
-    def test_exit_during_the_job_asks_and_no_leaves_it_running(self):
+    def slow_job_asking_at_exit(self):
+        """A slow scene's job running, and Exit clicked in its view: the question is open."""
         pane, work = self.panel({"SLOW1.POV": SLOW}, ["--slurm"], resolution=9, antialias=True)
         pane.click(*Ray1.TRACE)
         job = self.job_id(pane)
         pane.wait_for("running on", timeout=30)
         pane.click(*VIEW_EXIT)
         pane.wait_for("is still running.")
+        return pane, work, job
+
+    def test_exit_during_the_job_asks_and_no_leaves_it_running(self):
+        pane, work, job = self.slow_job_asking_at_exit()
         pane.keys("Escape")  # the question's Cancel: back to the view
         pane.wait_gone("is still running.")
         pane.click(*VIEW_EXIT)
@@ -233,12 +238,7 @@ class TraceOnSlurm(unittest.TestCase):
         self.cluster.run(["scancel", job])
 
     def test_exit_during_the_job_and_yes_cancels_it(self):
-        pane, work = self.panel({"SLOW1.POV": SLOW}, ["--slurm"], resolution=9, antialias=True)
-        pane.click(*Ray1.TRACE)
-        job = self.job_id(pane)
-        pane.wait_for("running on", timeout=30)
-        pane.click(*VIEW_EXIT)
-        pane.wait_for("is still running.")
+        pane, work, job = self.slow_job_asking_at_exit()
         pane.keys("Enter")  # Yes, the default
         assert_terminal_given_back(self, pane, 0)
         deadline = time.monotonic() + 5
