@@ -38,6 +38,20 @@ light_source { <3, 5, -4> color rgb 1 area_light <2, 0, 0>, <0, 0, 2>, 12, 12 }
 #end
 plane { y, -0.5 pigment { checker rgb 1 rgb 0.2 } }
 """
+# A sky, cheap to render, over many reflecting spheres lit by a huge area light in its lower
+# half only: in two strips, the upper one lands in a second and the lower one runs for minutes.
+HALF = """#version 3.7;
+global_settings { assumed_gamma 1 }
+sky_sphere { pigment { gradient y color_map { [0 rgb <0.2, 0.3, 1>] [1 rgb 1] } } }
+camera { location <0, 0, -6> look_at <0, 0, 0> }
+light_source { <3, 5, -4> color rgb 1 area_light <2, 0, 0>, <0, 0, 2>, 700, 700 }
+#declare I = 0;
+#while (I < 400)
+  sphere { <mod(I, 20) * 0.3 - 3, -1.6 - div(I, 20) * 0.05, div(I, 20) * 0.3>, 0.2
+           pigment { rgb <1, 0.5, 0> } finish { reflection 0.6 } }
+  #declare I = I + 1;
+#end
+"""
 IMAGE_DIR = "my scenes"
 # The job view's Exit button, over the panel.
 VIEW_EXIT = (50, 16)
@@ -110,6 +124,14 @@ class TraceOnSlurm(unittest.TestCase):
                 self.assertEqual(a, pixels(os.path.join(cluster, name)))
                 self.assertGreater(len(set(a)), 8, "a flat image proves nothing")
 
+    def cancel_with_ctrl_c(self, pane, job):
+        """Ctrl+C, and then within 5 s squeue shows none of the job's tasks."""
+        pane.keys("C-c")
+        pressed = time.monotonic()
+        while time.monotonic() - pressed < 5 and any(t.split("_")[0] == job for t in self.cluster.queued()):
+            time.sleep(0.1)
+        self.assertFalse([t for t in self.cluster.queued() if t.split("_")[0] == job], "tasks still queued after 5 s")
+
     def task_nodes(self, job):
         shown = self.cluster.run(["scontrol", "-o", "show", "job", job]).stdout
         return re.findall(r" NodeList=(\S+)", shown)
@@ -170,18 +192,40 @@ class TraceOnSlurm(unittest.TestCase):
         self.assertEqual(len(strips), 4, strips)
 
     @unittest.skipUnless(shutil.which("chafa"), "chafa is not installed")
-    def test_display_trace_without_windows_shows_each_image_after_the_job(self):
+    def test_display_trace_without_windows_shows_each_image_as_it_is_joined(self):
         pane, work = self.panel({"A.POV": SCENES["A.POV"], "B.POV": SCENES["B.POV"]}, ["--slurm", "--strips=2"])
         pane.click(Ray1.CHECK_X, Ray1.DISPLAY_TRACE)
         pane.click(Ray1.CHECK_X, Ray1.PROMPT_EXIT)
         pane.click(*Ray1.TRACE)
-        shot = pane.wait_for("Press a key for the next run", timeout=60)
-        self.assertIn("A.POV  80 x 60  rendered in", shot)
-        pane.keys("Enter")
-        shot = pane.wait_for("Press a key to return to the panel.", timeout=20)
-        self.assertIn("B.POV  80 x 60  rendered in", shot)
+        shot = pane.wait_for("Press a key to return to the panel.", timeout=60)
+        self.assertRegex(shot, r"Slurm job \d+ is over\.")
+        # The image joined last, whole.
+        self.assertRegex(shot, r"(?m)^[AB]\.POV  80 x 60 *$")
         pane.keys("Enter")
         self.assertNotIn("WARNING", pane.wait_until(lambda: panel_screen(pane), "the panel back"))
+        self.assertEqual(sorted(os.listdir(work)), ["A.tga", "B.tga", "POVRAY.DEF", IMAGE_DIR])
+        exit_program(self, pane)
+
+    @unittest.skipUnless(shutil.which("chafa"), "chafa is not installed")
+    def test_display_trace_without_windows_follows_the_strips_as_they_land_and_ctrl_c_cancels(self):
+        pane, work = self.panel({"HALF.POV": HALF}, ["--slurm", "--strips=2"], antialias=True)
+        pane.click(Ray1.CHECK_X, Ray1.DISPLAY_TRACE)
+        pane.click(Ray1.CHECK_X, Ray1.PROMPT_EXIT)
+        pane.click(*Ray1.TRACE)
+        shot = pane.wait_until(lambda: "HALF.POV  80 x 60  1 of 2 strips" in pane.screen() and pane.screen(),
+                               "the upper strip's picture", timeout=60)
+        job = re.search(r"Slurm job (\d+), still running: HALF.POV  1 of 2 strips done, running on", shot).group(1)
+        self.assertIn(job + "_1", self.cluster.queued(), "the picture came only after the job")
+        # The upper strip drawn in colour over the rows of the lower one left blank.
+        self.assertRegex(shot, "[▀▄█▌▐]")
+        self.cancel_with_ctrl_c(pane, job)
+        shot = pane.wait_for("Press a key to return to the panel.", timeout=20)
+        self.assertIn("Slurm job %s is over." % job, shot)
+        pane.keys("Enter")
+        shot = pane.wait_for("The rest were not run:", timeout=20)
+        self.assertIn("HALF.POV", shot)
+        press_ok(pane, "The TRACE was stopped.")
+        pane.wait_until(lambda: panel_screen(pane), "the panel back whole")
         exit_program(self, pane)
 
     def test_a_broken_scene_is_named_with_povrays_message_and_opens_at_its_line(self):
@@ -202,11 +246,7 @@ class TraceOnSlurm(unittest.TestCase):
         pane.click(*Ray1.TRACE)
         job = self.job_id(pane)
         pane.wait_for("running on", timeout=30)
-        pane.keys("C-c")
-        pressed = time.monotonic()
-        while time.monotonic() - pressed < 5 and any(t.split("_")[0] == job for t in self.cluster.queued()):
-            time.sleep(0.1)
-        self.assertFalse([t for t in self.cluster.queued() if t.split("_")[0] == job], "tasks still queued after 5 s")
+        self.cancel_with_ctrl_c(pane, job)
         shot = pane.wait_for("The rest were not run:", timeout=20)
         self.assertIn("SLOW1.POV SLOW2.POV", shot)
         press_ok(pane, "The TRACE was stopped.")

@@ -11,9 +11,6 @@ using tui::Rect;
 using tui::tabbed;
 
 namespace {
-// How often the view looks at the job between keys; the job limits how often it asks the
-// cluster (Slurm: at most once a second).
-constexpr int kLookMs = 250;
 constexpr std::string_view kHint = "Ctrl+C cancels the job.";
 }  // namespace
 
@@ -41,7 +38,7 @@ JobEnd JobView::follow() {
 void JobView::look() {
   runner_.follow();
   show_state();
-  look_timer_.start_at(app().now_ms() + kLookMs);
+  look_timer_.start_at(app().now_ms() + kJobLookMs);
 }
 
 void JobView::show_state() {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <algorithm>
 
 #include "platform/os/process.hpp"
 #include "platform/os/write_all.hpp"
@@ -79,6 +80,18 @@ void stop_for_the_shell(KeysMode& mode) {
   mode.enter();
 }
 
+// The bytes of the first key in `bytes`: an escape sequence (CSI with its final byte, SS3 and
+// its letter, or ESC and one more: Alt and a key) or one byte.
+std::size_t key_length(std::string_view bytes) {
+  if (bytes.size() < 2 || bytes[0] != kEscape) return 1;
+  if (bytes[1] == '[') {
+    for (std::size_t i = 2; i < bytes.size(); ++i)
+      if (bytes[i] >= 0x40 && bytes[i] <= 0x7e) return i + 1;
+    return bytes.size();
+  }
+  return std::min<std::size_t>(bytes[1] == 'O' ? 3 : 2, bytes.size());
+}
+
 }  // namespace
 
 bool write_to_terminal(int fd, std::string_view bytes) { return os::write_all(fd, bytes) == 0; }
@@ -96,35 +109,67 @@ std::string ask_terminal(int fd, std::string_view query, const std::function<boo
   return answer;
 }
 
+class KeyWatch::Mode : public KeysMode {
+ public:
+  using KeysMode::KeysMode;
+};
+
+KeyWatch::KeyWatch(int fd, int signal_fd, std::function<bool()> quit_asked, int escape_wait_ms)
+    : fd_(fd), signal_fd_(signal_fd), quit_asked_(std::move(quit_asked)), escape_wait_ms_(escape_wait_ms),
+      mode_(std::make_unique<Mode>(fd)) {}
+
+KeyWatch::~KeyWatch() = default;
+
+KeyWatch::Event KeyWatch::wait(int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (pending_.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const Ready ready = wait_ready(fd_, signal_fd_, timeout_ms < 0 ? -1 : static_cast<int>(std::max<long>(left, 0)));
+    if (ready == Ready::Gone) return Event::Quit;
+    if (ready == Ready::Signal) {
+      if (quit_asked_()) return Event::Quit;
+      continue;
+    }
+    // No key in the time given (or a signal's interruption, after which the caller waits again).
+    if (ready != Ready::Input) {
+      if (timeout_ms >= 0) return Event::Nothing;
+      continue;
+    }
+    if (!read_some(fd_, pending_)) return Event::Quit;
+    // The rest of an escape sequence follows its ESC closely; a lone ESC is the Esc key.
+    while (!pending_.empty() && pending_[0] == kEscape && wait_ready(fd_, -1, escape_wait_ms_) == Ready::Input)
+      if (!read_some(fd_, pending_)) return Event::Quit;
+    // A device attributes answer that came too late for its question is no key.
+    if (const std::optional<DeviceAttributes> late = find_device_attributes(pending_))
+      pending_.erase(late->begin, late->end - late->begin);
+  }
+  // Keys typed together are told one at a time.
+  const std::size_t length = key_length(pending_);
+  const std::string key = pending_.substr(0, length);
+  pending_.erase(0, length);
+  if (key == std::string_view(&kEscape, 1)) return Event::Escape;
+  if (key[0] == kCtrlC) return Event::Interrupt;
+  if (key[0] == kCtrlZ) {
+    stop_for_the_shell(*mode_);
+    return Event::Resumed;
+  }
+  return Event::Key;
+}
+
 KeyAnswer wait_for_key(int fd, std::string_view prompt, int signal_fd, const std::function<bool()>& quit_asked,
                        int escape_wait_ms) {
   tcflush(fd, TCIFLUSH);
-  KeysMode mode(fd);
+  KeyWatch keys(fd, signal_fd, quit_asked, escape_wait_ms);
   write_to_terminal(fd, prompt);
   for (;;) {
-    const Ready ready = wait_ready(fd, signal_fd, -1);
-    if (ready == Ready::Gone) return KeyAnswer::Quit;
-    if (ready == Ready::Signal) {
-      if (quit_asked()) return KeyAnswer::Quit;
-      continue;
+    switch (keys.wait(-1)) {
+      case KeyWatch::Event::Quit: return KeyAnswer::Quit;
+      case KeyWatch::Event::Escape:
+      case KeyWatch::Event::Interrupt: return KeyAnswer::Stop;
+      case KeyWatch::Event::Key: return KeyAnswer::Go;
+      case KeyWatch::Event::Resumed: write_to_terminal(fd, "\r\n" + std::string(prompt)); break;
+      case KeyWatch::Event::Nothing: break;
     }
-    if (ready != Ready::Input) continue;
-    std::string key;
-    if (!read_some(fd, key)) return KeyAnswer::Quit;
-    // The rest of an escape sequence follows its ESC closely; a lone ESC is the Esc key.
-    while (!key.empty() && key[0] == kEscape && wait_ready(fd, -1, escape_wait_ms) == Ready::Input)
-      if (!read_some(fd, key)) return KeyAnswer::Quit;
-    // A device attributes answer that came too late for its question is no key.
-    if (const std::optional<DeviceAttributes> late = find_device_attributes(key))
-      key.erase(late->begin, late->end - late->begin);
-    if (key.empty()) continue;
-    if (key == std::string_view(&kEscape, 1) || key[0] == kCtrlC) return KeyAnswer::Stop;
-    if (key[0] == kCtrlZ) {
-      stop_for_the_shell(mode);
-      write_to_terminal(fd, "\r\n" + std::string(prompt));
-      continue;
-    }
-    return KeyAnswer::Go;
   }
 }
 

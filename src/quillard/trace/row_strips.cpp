@@ -110,4 +110,19 @@ std::variant<PpmImage, std::string> StripJoin::take() {
   return std::move(joined_);
 }
 
+std::optional<std::string> StripCanvas::add(const PpmImage& part, StripRows rows) {
+  if (picture_.width == 0) {
+    picture_ = {part.width, part.height, part.maxval, std::string(part.pixels.size(), '\0')};
+  } else if (part.width != picture_.width || part.height != picture_.height || part.maxval != picture_.maxval) {
+    return std::string("the strip is not the size of the others");
+  }
+  if (rows.first < 1 || rows.last < rows.first || rows.last > part.height)
+    return std::string("the strip's rows lie outside the image");
+  const std::size_t row = part.row_bytes();
+  const auto from = static_cast<std::size_t>(rows.first - 1) * row;
+  const auto count = static_cast<std::size_t>(rows.last - rows.first + 1) * row;
+  picture_.pixels.replace(from, count, part.pixels, from, count);
+  return std::nullopt;
+}
+
 }  // namespace qd

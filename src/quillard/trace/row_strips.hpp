@@ -69,4 +69,18 @@ class StripJoin {
   std::string error_;
 };
 
+// The picture of a scene whose strips land in any order: each strip's rows taken from its
+// partial render as it comes, the rows of the strips not yet landed left blank (black).
+class StripCanvas {
+ public:
+  // Takes the rows of one strip from its partial render; why not when it is not the size of
+  // the strips before it or its rows lie outside the image (then nothing is taken of it).
+  std::optional<std::string> add(const PpmImage& part, StripRows rows);
+  // The picture so far: empty (0 x 0) until a strip is taken.
+  const PpmImage& picture() const { return picture_; }
+
+ private:
+  PpmImage picture_{0, 0, 255, {}};
+};
+
 }  // namespace qd

@@ -293,6 +293,24 @@ std::vector<std::string> SlurmRunner::state_lines() const {
   return lines;
 }
 
+std::vector<ImageProgress> SlurmRunner::images() const {
+  std::vector<ImageProgress> images;
+  for (const WorkFile& file : files_) {
+    ImageProgress image;
+    image.image = os::join_path(work_directory_, file.image);
+    image.strips = file.tasks.size();
+    image.over = std::all_of(file.tasks.begin(), file.tasks.end(), [&](std::size_t t) { return tasks_[t].slurm.over(); });
+    image.whole = file.tasks.size() == 1 ? tasks_[file.tasks[0]].slurm.completed() : file.joined;
+    if (file.tasks.size() > 1 && !file.joined && file.join_error.empty()) {
+      for (std::size_t t : file.tasks)
+        if (tasks_[t].slurm.completed())
+          image.landed.emplace_back(os::join_path(work_directory_, strip_file(t)), *tasks_[t].strip);
+    }
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
 std::optional<std::string> SlurmRunner::cancel() {
   if (job_id_.empty()) return std::nullopt;
   cancel_asked_ = true;

@@ -52,6 +52,8 @@ class SlurmRunner final : public RemoteJob {
   std::string title() const override { return "Slurm job " + job_id_; }
   // One line per work file: its name and its state as Slurm and POV-Ray tell it.
   std::vector<std::string> state_lines() const override;
+  // A strip has landed once its task is done, until the strips are joined and removed.
+  std::vector<ImageProgress> images() const override;
   // What went wrong when Slurm was last asked (the controller unreachable, ...), if it did.
   std::string trouble() const override { return trouble_.empty() ? trouble_ : "Slurm: " + trouble_; }
 

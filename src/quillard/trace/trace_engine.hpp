@@ -9,10 +9,26 @@
 #include <vector>
 
 #include "platform/terminal/terminal.hpp"
+#include "quillard/trace/row_strips.hpp"
 #include "quillard/trace/trace_command.hpp"
 #include "quillard/trace/trace_runner.hpp"
 
 namespace qd {
+
+// How often a remote job is looked at while the panel follows it; the job itself limits how
+// often it asks the cluster.
+inline constexpr int kJobLookMs = 250;
+
+// What of one work file's image a remote job has brought back so far.
+struct ImageProgress {
+  std::string image;  // where the whole image is written
+  bool whole = false;  // the image is there (its render done, or its strips joined)
+  bool over = false;   // its renders are all over, well or not
+  // The strips landed so far, each a partial render in PPM and its rows; empty for a file
+  // rendered whole and once the strips are joined.
+  std::vector<std::pair<std::string, StripRows>> landed;
+  std::size_t strips = 1;
+};
 
 // A batch of renders that runs elsewhere (a cluster job), as a view follows it: the panel
 // looks at it between keys and clicks, and may cancel it or leave it running.
@@ -26,6 +42,8 @@ class RemoteJob {
   virtual bool over() const = 0;
   // One line per work file: its name and its state.
   virtual std::vector<std::string> state_lines() const = 0;
+  // One per work file, as state_lines.
+  virtual std::vector<ImageProgress> images() const = 0;
   // What went wrong when it was last looked at, if anything.
   virtual std::string trouble() const = 0;
   // Cancels all of it; the WARNING text when that was refused.

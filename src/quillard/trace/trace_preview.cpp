@@ -18,9 +18,6 @@ namespace {
 // How long a terminal may take to tell its device attributes; one that says nothing in
 // this time gets symbols.
 constexpr int kAnswerWaitMs = 500;
-// How long the rest of an escape sequence may take after its ESC: ncurses' default delay and
-// a quarter more.
-constexpr int kEscapeWaitMs = 125;
 
 bool set(const char* name) {
   const char* value = std::getenv(name);
@@ -47,11 +44,12 @@ std::string_view format_extension(char format) {
   }
 }
 
-// `text` with every byte that is not a printable character shown as '?'.
-std::string printable(std::string_view text) {
+// `text` with every byte that is not a printable character shown as '?', cut after `limit`
+// characters.
+std::string printable(std::string_view text, std::size_t limit = std::string_view::npos) {
   const bool utf8 = text::utf8_locale();
   std::string shown;
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = 0, count = 0; i < text.size() && count < limit; ++count) {
     const auto byte = static_cast<unsigned char>(text[i]);
     const std::size_t length =
         utf8 && byte >= 0x80 ? text::utf8_length(reinterpret_cast<const unsigned char*>(text.data() + i), text.size() - i) : 1;
@@ -70,14 +68,13 @@ bool written_since(const std::string& path, timespec since) {
   return status.st_mtim.tv_sec + 1 >= since.tv_sec;
 }
 
-// The terminal's size in cells; 80 x 25 when it does not say.
+}  // namespace
+
 std::pair<int, int> terminal_size(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {80, 25};
   return {size.ws_col, size.ws_row};
 }
-
-}  // namespace
 
 bool window_system_present() { return set("DISPLAY") || set("WAYLAND_DISPLAY"); }
 
@@ -93,14 +90,22 @@ std::string image_file_of(std::span<const std::string> words) {
   return std::string(scene) + std::string(extension);
 }
 
-std::string preview_heading(std::string_view work_file, std::span<const std::string> words, double seconds) {
+std::string picture_heading(std::string_view work_file, std::span<const std::string> words) {
   std::string heading = printable(work_file);
   const auto width = option_value(words, "+w");
   const auto height = option_value(words, "+h");
   if (width && height) heading += "  " + printable(*width) + " x " + printable(*height);
+  return heading;
+}
+
+std::string preview_heading(std::string_view work_file, std::span<const std::string> words, double seconds) {
   char time[48];
   std::snprintf(time, sizeof time, "  rendered in %.1f s", seconds);
-  return heading + time;
+  return picture_heading(work_file, words) + time;
+}
+
+std::string terminal_line(std::string_view text, int columns) {
+  return printable(text, static_cast<std::size_t>(std::max(columns, 1)));
 }
 
 TracePreview::TracePreview(term::Terminal& terminal, bool wait_for_key)
@@ -119,33 +124,38 @@ TerminalPicture TracePreview::picture() {
   return *picture_;
 }
 
+KeyAnswer TracePreview::draw(std::string heading, const std::string& image, int rows_kept) {
+  const int fd = terminal_.tty_fd();
+  const std::optional<std::string> chafa = os::find_on_path("chafa");
+  if (!chafa) heading += "  (to see the image here, install chafa: sudo apt install chafa)";
+  write_to_terminal(fd, heading + "\r\n");
+  if (!chafa) return KeyAnswer::Go;
+  // Room for the heading above and the rows kept below.
+  const auto [columns, rows] = terminal_size(fd);
+  os::RunRequest request;
+  const TerminalPicture shown = picture();
+  request.argv = chafa_command(shown, columns, std::max(rows - 1 - rows_kept, 1), image);
+  request.terminal_fd = fd;
+  request.stop_fd = terminal_.signal_fd();
+  request.stop_signal = [this] { return terminal_.take_quit_signal(); };
+  const os::RunOutcome drawn = os::run_and_wait(request);
+  if (drawn.passed_on != 0) return KeyAnswer::Quit;
+  // Ctrl+C reaches only chafa, which has the terminal: it stops the TRACE, as during a run.
+  if (drawn.kind == os::RunOutcome::Kind::Signalled && drawn.code == SIGINT) return KeyAnswer::Stop;
+  // Chafa leaves the cursor on the last row a sixel image covers, and after the others on
+  // a line of its own.
+  if (shown.format == PictureFormat::Sixel) write_to_terminal(fd, "\r\n");
+  return KeyAnswer::Go;
+}
+
 KeyAnswer TracePreview::show(std::string_view work_file, std::span<const std::string> words, timespec started,
                              double seconds, bool last) {
   const int fd = terminal_.tty_fd();
   const std::string image = image_file_of(words);
   if (fd < 0 || !written_since(image, started)) return KeyAnswer::Go;
 
-  std::string heading = preview_heading(work_file, words, seconds);
-  const std::optional<std::string> chafa = os::find_on_path("chafa");
-  if (!chafa) heading += "  (to see the image here, install chafa: sudo apt install chafa)";
-  write_to_terminal(fd, heading + "\r\n");
-  if (chafa) {
-    // Room for the heading above and the line the cursor ends on.
-    const auto [columns, rows] = terminal_size(fd);
-    os::RunRequest request;
-    const TerminalPicture shown = picture();
-    request.argv = chafa_command(shown, columns, std::max(rows - 2, 1), image);
-    request.terminal_fd = fd;
-    request.stop_fd = terminal_.signal_fd();
-    request.stop_signal = [this] { return terminal_.take_quit_signal(); };
-    const os::RunOutcome drawn = os::run_and_wait(request);
-    if (drawn.passed_on != 0) return KeyAnswer::Quit;
-    // Ctrl+C reaches only chafa, which has the terminal: it stops the TRACE, as during a run.
-    if (drawn.kind == os::RunOutcome::Kind::Signalled && drawn.code == SIGINT) return KeyAnswer::Stop;
-    // Chafa leaves the cursor on the last row a sixel image covers, and after the others on
-    // a line of its own.
-    if (shown.format == PictureFormat::Sixel) write_to_terminal(fd, "\r\n");
-  }
+  if (const KeyAnswer drawn = draw(preview_heading(work_file, words, seconds), image, 1); drawn != KeyAnswer::Go)
+    return drawn;
   if (!wait_for_key_) return KeyAnswer::Go;
   const std::string_view prompt =
       last ? "Press a key to return to the panel." : "Press a key for the next run, Esc to stop the TRACE.";

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal/terminal.hpp"
 #include "quillard/trace/lent_terminal.hpp"
@@ -20,9 +21,17 @@ bool window_system_present();
 // name in its place when nothing but the extension is left.
 std::string image_file_of(std::span<const std::string> words);
 
-// One line naming the scene, its size (its +w and +h) and the seconds it took, in bytes
-// that cannot reach the terminal as control sequences.
+// One line naming the scene and its size (its +w and +h), in bytes that cannot reach the
+// terminal as control sequences; preview_heading adds the seconds it took.
+std::string picture_heading(std::string_view work_file, std::span<const std::string> words);
 std::string preview_heading(std::string_view work_file, std::span<const std::string> words, double seconds);
+
+// `text` as one line of at most `columns` characters, every byte that is not a printable
+// character shown as '?'.
+std::string terminal_line(std::string_view text, int columns);
+
+// The terminal's size in cells (columns, rows); 80 x 25 when it does not say.
+std::pair<int, int> terminal_size(int fd);
 
 // After each run of a TRACE with Display Trace on and no window system for POV-Ray: the
 // image the run wrote, shown in the lent terminal under POV-Ray's output by the chafa
@@ -38,6 +47,11 @@ class TracePreview {
   // start shows none, and nothing is waited for.
   KeyAnswer show(std::string_view work_file, std::span<const std::string> words, timespec started, double seconds,
                  bool last);
+
+  // Writes `heading` on a line and draws `image` under it, as large as the terminal has room
+  // for with `rows_kept` rows left free below; Quit when a signal passed on asks the program
+  // to end, Stop when Ctrl+C reached chafa.
+  KeyAnswer draw(std::string heading, const std::string& image, int rows_kept);
 
  private:
   TerminalPicture picture();

@@ -132,6 +132,26 @@ TEST_F(LentTerminalTest, TheTerminalGoneQuitsTheWait) {
   EXPECT_EQ(answer_to([&] { close(std::exchange(user, -1)); }), KeyAnswer::Quit);
 }
 
+// A watch keeps the keys mode across its bounded waits, so that keys typed between two waits
+// (while a picture is drawn) are neither echoed nor lost, and gives the modes back at its end.
+TEST_F(LentTerminalTest, AWatchTellsEachKeyAndReturnsInTimeWithoutOne) {
+  {
+    KeyWatch keys(terminal, -1, [] { return false; }, 50);
+    EXPECT_EQ(keys.wait(20), KeyWatch::Event::Nothing);
+    type("\x03x\x1b[A");
+    EXPECT_EQ(keys.wait(5000), KeyWatch::Event::Interrupt);
+    EXPECT_EQ(keys.wait(5000), KeyWatch::Event::Key);
+    EXPECT_EQ(keys.wait(5000), KeyWatch::Event::Key);  // the arrow, not Esc
+    type("\x1b");
+    EXPECT_EQ(keys.wait(5000), KeyWatch::Event::Escape);
+    EXPECT_EQ(keys.wait(0), KeyWatch::Event::Nothing);
+    int echoed = -1;
+    EXPECT_EQ(ioctl(user, FIONREAD, &echoed), 0);
+    EXPECT_EQ(echoed, 0) << "the keys were echoed";
+  }
+  EXPECT_TRUE(modes_as_before());
+}
+
 TEST_F(LentTerminalTest, AskingTheTerminalGivesItsAnswerOrNothingInTime) {
   std::thread answering([&] {
     char query[8] = {};

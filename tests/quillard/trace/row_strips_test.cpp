@@ -1,6 +1,8 @@
 #include "quillard/trace/row_strips.hpp"
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,54 @@ TEST(RowStrips, PartsThatDoNotFitAreRefused) {
     const auto joined = join_strips(c.parts, c.rows);
     ASSERT_TRUE(std::holds_alternative<std::string>(joined)) << c.why;
     EXPECT_EQ(std::get<std::string>(joined), c.why);
+  }
+}
+
+// The canvas after strips land in every order, checked after each: the rows of the strips
+// landed are theirs (a later strip's blank rows never cover them), the rest black; once all
+// have landed it is the joined image.
+TEST(RowStrips, CanvasShowsTheStripsLandedInAnyOrder) {
+  const std::vector<StripRows> rows = plan_strips(100, 4);
+  ASSERT_EQ(rows.size(), 4u);
+  std::vector<PpmImage> parts;
+  for (std::size_t i = 0; i < rows.size(); ++i) parts.push_back(partial(3, 100, rows[i], static_cast<char>('a' + i)));
+  const std::string joined = std::get<PpmImage>(join_strips(parts, rows)).pixels;
+  std::vector<std::size_t> order = {0, 1, 2, 3};
+  do {
+    StripCanvas canvas;
+    std::vector<bool> landed(rows.size(), false);
+    for (std::size_t i : order) {
+      ASSERT_FALSE(canvas.add(parts[i], rows[i]));
+      landed[i] = true;
+      std::string expected;
+      for (std::size_t s = 0; s < rows.size(); ++s)
+        expected.append(static_cast<std::size_t>((rows[s].last - rows[s].first + 1) * 9),
+                        landed[s] ? static_cast<char>('a' + s) : '\0');
+      const PpmImage& picture = canvas.picture();
+      ASSERT_EQ(std::tie(picture.width, picture.height, picture.maxval), std::make_tuple(3, 100, 255));
+      ASSERT_EQ(picture.pixels, expected) << "order " << order[0] << order[1] << order[2] << order[3];
+    }
+    EXPECT_EQ(canvas.picture().pixels, joined);
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(RowStrips, CanvasRefusesStripsThatDoNotFit) {
+  const struct {
+    PpmImage part;
+    StripRows rows;
+    const char* why;
+  } cases[] = {
+      {partial(4, 40, {33, 40}, 'b'), {33, 40}, "the strip is not the size of the others"},
+      {PpmImage{3, 40, 65535, std::string(3 * 40 * 6, 'b')}, {33, 40}, "the strip is not the size of the others"},
+      {partial(3, 40, {33, 40}, 'b'), {33, 41}, "the strip's rows lie outside the image"},
+      {partial(3, 40, {33, 40}, 'b'), {0, 8}, "the strip's rows lie outside the image"},
+      {partial(3, 40, {33, 40}, 'b'), {9, 8}, "the strip's rows lie outside the image"},
+  };
+  for (const auto& c : cases) {
+    StripCanvas canvas;
+    ASSERT_FALSE(canvas.add(partial(3, 40, {1, 32}, 'a'), {1, 32}));
+    EXPECT_EQ(canvas.add(c.part, c.rows).value_or("taken"), c.why);
+    EXPECT_EQ(canvas.picture().pixels, partial(3, 40, {1, 32}, 'a').pixels) << c.why << ": something of it was taken";
   }
 }
 

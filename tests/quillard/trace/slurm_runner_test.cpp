@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,44 @@ TEST_F(SlurmRunnerTest, SlurmIsAskedAtMostOnceAnIntervalAndCancelAsksAtOnce) {
   runner.follow();
   EXPECT_EQ(scontrol_calls(), 2);
   EXPECT_FALSE(runner.over());
+}
+
+// What a picture of the job can show: the strips of a scene as they land, in any order, until
+// they are joined into its image.
+TEST_F(SlurmRunnerTest, ImagesTellTheStripsLandedAndThenTheWholeImage) {
+  SlurmRunner runner(work.file("POVRAY.DEF"), work.path(), 2);
+  ASSERT_EQ(submit(runner, {"A.POV", "B.POV"}), std::nullopt);
+  const std::string job = runner.job_directory();
+  const auto tasks = [&](std::vector<std::string> states) {
+    std::string text;
+    for (std::size_t i = 0; i < states.size(); ++i)
+      text += "JobId=" + std::to_string(43 + i) + " ArrayJobId=42 ArrayTaskId=" + std::to_string(i) +
+              " JobState=" + states[i] + " Reason=None ExitCode=0:0 NodeList=node1\n";
+    records(text);
+  };
+  tasks({"RUNNING", "COMPLETED", "COMPLETED", "PENDING"});
+  runner.follow();
+  std::vector<ImageProgress> images = runner.images();
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].image, work.path() + "/A.tga");
+  using Landed = std::vector<std::pair<std::string, StripRows>>;
+  for (const auto& [image, landed] : {std::pair{images[0], Landed{{job + "/strip-1.ppm", {33, 60}}}},
+                                      std::pair{images[1], Landed{{job + "/strip-2.ppm", {1, 32}}}}}) {
+    EXPECT_EQ(image.strips, 2u);
+    EXPECT_FALSE(image.whole || image.over);
+    EXPECT_EQ(image.landed, landed);
+  }
+
+  for (int strip = 0; strip < 4; ++strip)
+    std::ofstream(job + "/strip-" + std::to_string(strip) + ".ppm") << ppm_bytes({80, 60, 255, std::string(80 * 60 * 3, 'x')});
+  tasks({"COMPLETED", "COMPLETED", "COMPLETED", "COMPLETED"});
+  std::this_thread::sleep_for(SlurmRunner::kPollInterval);
+  runner.follow();
+  for (const ImageProgress& image : runner.images()) {
+    EXPECT_TRUE(image.whole && image.over);
+    EXPECT_TRUE(image.landed.empty()) << "the strips are joined and gone";
+    EXPECT_TRUE(std::filesystem::exists(image.image));
+  }
 }
 
 TEST_F(SlurmRunnerTest, AJobLeftRunningKeepsItsDirectoryAndOneOverRemovesIt) {
