@@ -214,7 +214,8 @@ class TraceOnSlurm(unittest.TestCase):
         pane.click(*Ray1.TRACE)
         shot = pane.wait_until(lambda: "HALF.POV  80 x 60  1 of 2 strips" in pane.screen() and pane.screen(),
                                "the upper strip's picture", timeout=60)
-        job = re.search(r"Slurm job (\d+), still running: HALF.POV  1 of 2 strips done, running on", shot).group(1)
+        status = r"Slurm job (\d+) \(Ctrl\+C cancels\), still running: HALF.POV  1 of 2 strips done"
+        job = re.search(status, shot).group(1)
         self.assertIn(job + "_1", self.cluster.queued(), "the picture came only after the job")
         # The upper strip drawn in colour over the rows of the lower one left blank.
         self.assertRegex(shot, "[▀▄█▌▐]")

@@ -127,8 +127,9 @@ KeyAnswer Follower::run(bool wait_for_key) {
   return answer == KeyAnswer::Quit ? KeyAnswer::Quit : KeyAnswer::Go;
 }
 
-// Draws the last file whose image moved on since it was drawn (a picture drawn over another
-// would only flicker past); the others are taken as drawn.
+// Draws one file whose image moved on since it was drawn (a picture drawn over another would
+// only flicker past), the others taken as drawn: a whole image before strips, the user waits
+// for it; else the last in the list. Strips not drawn now are drawn as the next ones land.
 KeyAnswer Follower::draw_news() {
   const std::vector<ImageProgress> images = job_.images();
   drawn_.resize(images.size(), Drawn{false, 0});
@@ -137,7 +138,7 @@ KeyAnswer Follower::draw_news() {
     const Drawn now = drawn_of(images[i]);
     if (now == drawn_[i]) continue;
     drawn_[i] = now;
-    if (now.first || now.second > 0) news = i;
+    if ((now.first || now.second > 0) && (!news || now.first || !images[*news].whole)) news = i;
   }
   if (!news) return KeyAnswer::Go;
   return draw(*news, images[*news]);
@@ -185,7 +186,8 @@ std::string Follower::status() const {
   std::string running;
   for (std::size_t i = 0; i < lines.size() && i < images.size(); ++i)
     if (!images[i].over) running += (running.empty() ? "" : "; ") + lines[i];
-  return job_.title() + ", still running: " + running + (job_.cancelled() ? "" : ".  Ctrl+C cancels the job.");
+  // The hint first: a line cut at the terminal's width keeps it.
+  return job_.title() + (job_.cancelled() ? " (cancelling)" : " (Ctrl+C cancels)") + ", still running: " + running;
 }
 
 void Follower::show_status() {
