@@ -26,4 +26,19 @@ std::string no_pseudo_terminal() {
   return reason;
 }
 
+bool open_pseudo_terminal(int& user, int& program) {
+  user = program = -1;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return false;
+  const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  const int slave = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+  if (slave < 0) {
+    close(master);
+    return false;
+  }
+  user = master;
+  program = slave;
+  return true;
+}
+
 }  // namespace qd::test

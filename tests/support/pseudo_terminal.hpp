@@ -10,6 +10,11 @@ namespace qd::test {
 // without devpts), or empty when one can.
 std::string no_pseudo_terminal();
 
+// Opens a pseudo-terminal: `user`, the side a user types on, and `program`, the terminal a
+// program reads and writes (neither the caller's controlling terminal). False, with both
+// left at -1, when it cannot.
+bool open_pseudo_terminal(int& user, int& program);
+
 }  // namespace qd::test
 
 // Skips the running test, saying why, where no pseudo-terminal can be opened. In a test body

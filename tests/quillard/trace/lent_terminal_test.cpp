@@ -23,12 +23,7 @@ class LentTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SKIP_WITHOUT_PSEUDO_TERMINAL();
-    user = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(user, 0);
-    ASSERT_EQ(grantpt(user), 0);
-    ASSERT_EQ(unlockpt(user), 0);
-    terminal = open(ptsname(user), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
+    ASSERT_TRUE(test::open_pseudo_terminal(user, terminal));
     ASSERT_EQ(tcgetattr(terminal, &cooked), 0);
   }
   void TearDown() override {
