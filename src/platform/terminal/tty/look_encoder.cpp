@@ -68,6 +68,7 @@ LookEncoder::LookEncoder(const TerminalCapabilities& caps)
       line_set_on_(caps.line_set_on),
       line_set_off_(caps.line_set_off),
       move_in_looks_(caps.move_in_looks),
+      erase_in_colour_(caps.erase_in_colour),
       line_set_after_normal_(line_set_after_normal(caps)) {
   for (int look = 0; look < 256; ++look) {
     const Colour fg = static_cast<Colour>(look >> 4);
@@ -111,6 +112,13 @@ bool LookEncoder::survives_moves() const {
   if (move_in_looks_ || look_ < 0) return true;
   const TerminalStyle& s = style(look_);
   return !s.bold && !s.reverse;
+}
+
+int LookEncoder::look_for(const Cell& cell) const {
+  const int look = look_of(cell);
+  if (!erase_in_colour_ || look_ < 0 || !is_blank(cell)) return look;
+  const int kept = (look_ & 0xF0) | (look & 15);
+  return same_blank(look, kept) ? kept : look;
 }
 
 bool LookEncoder::same_blank(int a, int b) const {

@@ -25,6 +25,12 @@ class LookEncoder {
 
   // Blanks of the two looks show the same: one background, neither reversed.
   bool same_blank(int a, int b) const;
+  // The look to write `cell` in: its own, or, for a blank on a terminal that erases in
+  // colour, the present look's text colour with the cell's background where that shows the
+  // same. Such a terminal's erased blanks already hold another text colour than the frame's,
+  // so a written blank may too; a terminal that keeps each cell's colours for a redraw of its
+  // own (a multiplexer, which erases in no colour) gets the frame's.
+  int look_for(const Cell& cell) const;
 
   // Bold and reverse can only be turned off by going back to the normal look (sgr0), after
   // which the colours are set again; the SGR sequences of one change go out as one.
@@ -71,6 +77,7 @@ class LookEncoder {
   std::string line_set_on_;
   std::string line_set_off_;
   bool move_in_looks_;
+  bool erase_in_colour_;
   AfterNormal line_set_after_normal_;
   std::array<Codes, 256> looks_;
   int look_ = kUnknown;

@@ -327,7 +327,7 @@ void ScreenWriter::draw_row(const Grid& wanted, int y, int first, int last, std:
       while (end < wanted.width() && want[end] == want[x]) ++end;
       if (end - x > costs_.erase_run) {
         move_to(y, x, out);
-        looks_.set(look, out);
+        looks_.set(looks_.look_for(want[x]), out);
         append_expanded(out, caps_.erase_cells, end - x);
         std::fill(have + x, have + end, want[x]);
         x = end;
@@ -340,7 +340,7 @@ void ScreenWriter::draw_row(const Grid& wanted, int y, int first, int last, std:
       bool rewrite = cursor_.y == y && !cursor_.wrap_pending && cursor_.x >= 0 && cursor_.x < x;
       std::size_t bytes = 0;
       for (int g = cursor_.x; rewrite && g < x; ++g) {
-        rewrite = LookEncoder::look_of(want[g]) == looks_.current() && glyphs_.cost(want[g], looks_.line_set(), bytes);
+        rewrite = looks_.look_for(want[g]) == looks_.current() && glyphs_.cost(want[g], looks_.line_set(), bytes);
       }
       const std::string& move = plan_move(y, x);
       if (rewrite && bytes <= move.size()) {
@@ -377,7 +377,7 @@ int ScreenWriter::write_run(const Cell* want, int x, int end, int y, std::string
 }
 
 void ScreenWriter::write_cell(const Cell& cell, int x, int y, std::string& out) {
-  looks_.set(LookEncoder::look_of(cell), out);
+  looks_.set(looks_.look_for(cell), out);
   glyphs_.append(cell, looks_, out);
   shown_.at(x, y) = cell;
   if (x < width_ - 1) {
