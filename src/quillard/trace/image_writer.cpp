@@ -1,5 +1,6 @@
 #include "quillard/trace/image_writer.hpp"
 
+#include <dlfcn.h>
 #include <png.h>
 
 #include <bit>
@@ -149,20 +150,82 @@ unsigned widened(unsigned value, int bits, int depth) {
   return out;
 }
 
+// libpng, loaded the first time a PNG is written rather than with the program: the panel
+// starts without its pages (and those of the zlib and maths libraries it brings), and only
+// a joined PNG pays for them.
+struct Libpng {
+  decltype(&::png_create_write_struct) create_write_struct;
+  decltype(&::png_create_info_struct) create_info_struct;
+  decltype(&::png_destroy_write_struct) destroy_write_struct;
+  decltype(&::png_set_longjmp_fn) set_longjmp_fn;
+  decltype(&::png_longjmp) longjmp;
+  decltype(&::png_get_error_ptr) get_error_ptr;
+  decltype(&::png_get_io_ptr) get_io_ptr;
+  decltype(&::png_set_write_fn) set_write_fn;
+  decltype(&::png_set_IHDR) set_IHDR;
+  decltype(&::png_set_sRGB) set_sRGB;
+  decltype(&::png_set_gAMA_fixed) set_gAMA_fixed;
+  decltype(&::png_set_sBIT) set_sBIT;
+  decltype(&::png_write_info) write_info;
+  decltype(&::png_write_image) write_image;
+  decltype(&::png_write_end) write_end;
+};
+
+template <typename Function>
+bool found(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// The library's functions, or none with why in `why`. Loaded once and kept.
+const Libpng* libpng(std::string& why) {
+  static std::string failure;
+  static const Libpng* const loaded = []() -> const Libpng* {
+    void* library = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      failure = dlerror();
+      return nullptr;
+    }
+    static Libpng png;
+    if (found(library, "png_create_write_struct", png.create_write_struct) &&
+        found(library, "png_create_info_struct", png.create_info_struct) &&
+        found(library, "png_destroy_write_struct", png.destroy_write_struct) &&
+        found(library, "png_set_longjmp_fn", png.set_longjmp_fn) && found(library, "png_longjmp", png.longjmp) &&
+        found(library, "png_get_error_ptr", png.get_error_ptr) && found(library, "png_get_io_ptr", png.get_io_ptr) &&
+        found(library, "png_set_write_fn", png.set_write_fn) && found(library, "png_set_IHDR", png.set_IHDR) &&
+        found(library, "png_set_sRGB", png.set_sRGB) && found(library, "png_set_gAMA_fixed", png.set_gAMA_fixed) &&
+        found(library, "png_set_sBIT", png.set_sBIT) && found(library, "png_write_info", png.write_info) &&
+        found(library, "png_write_image", png.write_image) && found(library, "png_write_end", png.write_end))
+      return &png;
+    failure = dlerror();
+    return nullptr;
+  }();
+  if (loaded == nullptr) why = failure;
+  return loaded;
+}
+
+// The library for the callbacks it calls, which run only once it is loaded.
+const Libpng& loaded_libpng() {
+  std::string unused;
+  return *libpng(unused);
+}
+
 struct PngState {
+  const Libpng& lib;
   std::string bytes;
   std::string error;
 };
 
 void png_failed(png_structp png, png_const_charp message) {
-  static_cast<PngState*>(png_get_error_ptr(png))->error = message;
-  png_longjmp(png, 1);
+  const Libpng& lib = loaded_libpng();
+  static_cast<PngState*>(lib.get_error_ptr(png))->error = message;
+  lib.longjmp(png, 1);
 }
 
 void png_warned(png_structp, png_const_charp) {}
 
 void png_written(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<PngState*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<const char*>(data), length);
+  static_cast<PngState*>(loaded_libpng().get_io_ptr(png))->bytes.append(reinterpret_cast<const char*>(data), length);
 }
 
 void png_flushed(png_structp) {}
@@ -171,28 +234,30 @@ void png_flushed(png_structp) {}
 // PPM's). libpng reports a failure by a long jump back here; no object with a destructor
 // is made between setjmp and the jump.
 void write_png(PngState& state, const std::vector<png_bytep>& rows, int width, int height, int depth, int bits) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, png_failed, png_warned);
+  const Libpng& lib = state.lib;
+  png_structp png = lib.create_write_struct(PNG_LIBPNG_VER_STRING, &state, png_failed, png_warned);
   if (!png) {
     state.error = "libpng could not start";
     return;
   }
-  png_infop info = png_create_info_struct(png);
-  if (info && setjmp(png_jmpbuf(png)) == 0) {
-    png_set_write_fn(png, &state, png_written, png_flushed);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
+  png_infop info = lib.create_info_struct(png);
+  // png_jmpbuf(png), through the loaded library.
+  if (info && setjmp(*lib.set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf))) == 0) {
+    lib.set_write_fn(png, &state, png_written, png_flushed);
+    lib.set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_set_gAMA_fixed(png, info, 45455);
+    lib.set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    lib.set_gAMA_fixed(png, info, 45455);
     png_color_8 significant{};
     significant.red = significant.green = significant.blue = static_cast<png_byte>(bits);
-    png_set_sBIT(png, info, &significant);
-    png_write_info(png, info);
-    png_write_image(png, const_cast<png_bytepp>(rows.data()));
-    png_write_end(png, info);
+    lib.set_sBIT(png, info, &significant);
+    lib.write_info(png, info);
+    lib.write_image(png, const_cast<png_bytepp>(rows.data()));
+    lib.write_end(png, info);
   } else if (!info) {
     state.error = "libpng could not start";
   }
-  png_destroy_write_struct(&png, info ? &info : nullptr);
+  lib.destroy_write_struct(&png, info ? &info : nullptr);
 }
 
 EncodedImage png(const RgbRows& image) {
@@ -218,7 +283,10 @@ EncodedImage png(const RgbRows& image) {
   const std::size_t row = row_bytes(image);
   for (int y = 0; y < image.height; ++y)
     rows.push_back(reinterpret_cast<png_bytep>(const_cast<char*>(samples + static_cast<std::size_t>(y) * row)));
-  PngState state;
+  std::string why;
+  const Libpng* lib = libpng(why);
+  if (lib == nullptr) return failure("PNG not written: libpng could not be loaded: " + why);
+  PngState state{*lib, {}, {}};
   write_png(state, rows, image.width, image.height, depth, bits);
   if (!state.error.empty()) return failure("PNG not written: " + state.error);
   return {std::move(state.bytes), {}};
