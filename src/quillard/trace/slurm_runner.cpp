@@ -1,7 +1,6 @@
 #include "quillard/trace/slurm_runner.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <variant>
 
@@ -49,14 +48,6 @@ bool starts_with_either(std::string_view word, std::string_view a, std::string_v
   return word.starts_with(a) || word.starts_with(b);
 }
 
-char format_letter(std::span<const std::string> words) {
-  char letter = 't';
-  for (const std::string& w : words)
-    if (w.size() >= 3 && starts_with_either(w, "+f", "-f"))
-      letter = static_cast<char>(std::tolower(static_cast<unsigned char>(w[2])));
-  return letter;
-}
-
 }  // namespace
 
 SlurmRunner::SlurmRunner(const std::string& def_path, std::string work_directory, int strips)
@@ -77,7 +68,7 @@ void SlurmRunner::plan(const std::vector<TraceCommand>& commands, std::span<cons
     WorkFile file;
     file.name = work_files[i];
     file.image = image_file_of(commands[i].words);
-    file.format = format_letter(commands[i].words);
+    file.format = output_format(commands[i].words);
     std::vector<std::string> words;
     if (comspec_) {
       words = os::comspec_argv(*comspec_, commands[i].line);

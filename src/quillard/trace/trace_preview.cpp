@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -78,9 +79,13 @@ std::pair<int, int> terminal_size(int fd) {
 
 bool window_system_present() { return set("DISPLAY") || set("WAYLAND_DISPLAY"); }
 
-std::string image_file_of(std::span<const std::string> words) {
+char output_format(std::span<const std::string> words) {
   const std::string_view format = option_value(words, "+f").value_or("");
-  const std::string_view extension = format_extension(format.empty() ? 't' : format[0]);
+  return format.empty() ? 't' : static_cast<char>(std::tolower(static_cast<unsigned char>(format[0])));
+}
+
+std::string image_file_of(std::span<const std::string> words) {
+  const std::string_view extension = format_extension(output_format(words));
   std::string_view name = option_value(words, "-o").value_or("");
   if (name.ends_with(extension)) name.remove_suffix(extension.size());
   if (!name.empty()) return std::string(name) + std::string(extension);

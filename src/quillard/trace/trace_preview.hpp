@@ -16,6 +16,10 @@ namespace qd {
 // Whether POV-Ray has a window system to draw its display in: DISPLAY or WAYLAND_DISPLAY set.
 bool window_system_present();
 
+// The letter of the output format a TRACE command names (+f and its letter), in lower case;
+// 't', Targa, when it names none.
+char output_format(std::span<const std::string> words);
+
 // The image a TRACE command has POV-Ray write, named as POV-Ray 3.7 names it: the -o name
 // with the output format's extension added unless it ends with it already, and the scene's
 // name in its place when nothing but the extension is left.
