@@ -94,6 +94,12 @@ class XtermScreenTest(unittest.TestCase):
         self.assertEqual({cell[1] for cell in rows[1] + rows[2]}, {'brown'})
         self.assertEqual(rows[0][0][0], 'a')
 
+    def test_the_screen_erased_takes_the_present_background_in_every_cell(self):
+        rows = self.feed(b'\x1b[47m\x1b[2J\x1b[2;4H\x1b[42m\x1b[J')
+        self.assertEqual([c[1] for c in rows[0]], ['white'] * 6)
+        self.assertEqual([c[1] for c in rows[1]], ['white'] * 3 + ['green'] * 3)
+        self.assertEqual([c[1] for c in rows[2]], ['green'] * 6)
+
     def test_repeat_and_bright_colours(self):
         rows = self.feed(b'\x1b[97;104m-\x1b[3b')
         self.assertEqual(rows[0][:4], [('-', 'brightblue', 'brightwhite')] * 4)

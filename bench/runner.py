@@ -50,7 +50,8 @@ def load_tuibench(tools):
 def XtermScreen(base):
     """What pyte 0.8 leaves out of xterm and curses programs use: scroll up and down (SU, SD),
     repeat the last glyph (REP), and blanks in the present background colour wherever a
-    scroll, an inserted or deleted line or character opens cells (xterm's bce)."""
+    scroll, an inserted or deleted line or character, or an erase of the screen opens cells
+    (xterm's bce)."""
 
     class Screen(base):
         last_glyph = ' '
@@ -98,6 +99,16 @@ def XtermScreen(base):
             for _ in range(count or 1):
                 self.reverse_index()
             self.cursor.y = y
+
+        def erase_in_display(self, how=0, *args, **kw):
+            # pyte 0.8 erases only the cells a row has been written in, so a row of a screen
+            # just cleared kept the default colours; xterm erases every cell of the rows.
+            super().erase_in_display(how, *args, **kw)
+            rows = {0: range(self.cursor.y + 1, self.lines), 1: range(self.cursor.y)}.get(how, range(self.lines))
+            for y in rows:
+                line = self.buffer[y]
+                for x in range(self.columns):
+                    line[x] = self.cursor.attrs
 
         def insert_lines(self, count=None):
             top, bottom = self.margins or (0, self.lines - 1)
