@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/terminal/tty/erase_look.hpp"
+
 namespace qd::term {
 namespace {
 
@@ -87,7 +89,7 @@ std::string ScreenWriter::emergency_reset() const {
   return out;
 }
 
-void ScreenWriter::clear_screen(int width, int height, std::string& out) {
+void ScreenWriter::clear_screen(int width, int height, std::optional<int> look, std::string& out) {
   if (height != height_ || whole_region_.empty()) {
     whole_region_.clear();
     if (caps_.scroll_region == kAnsiScrollRegion) {
@@ -98,7 +100,7 @@ void ScreenWriter::clear_screen(int width, int height, std::string& out) {
   }
   width_ = width;
   height_ = height;
-  looks_.to_normal(out);  // a terminal with bce would clear in the last colours
+  set_blank_look(look, out);  // a terminal with bce clears in the present colours
   reset_region(out);
   out += caps_.clear;
   cursor_ = {.y = 0, .x = 0};
@@ -117,8 +119,31 @@ void ScreenWriter::reset_region(std::string& out) {
   region_ = Region{.top = 0, .bottom = height_ - 1};
 }
 
+// A terminal that erases in colour is cleared in the look most of the frame's blanks want, so
+// that they need no writing, where that leaves the cells outside the frame right: the frame
+// spans the terminal's width, and the rows below it are erased again in the normal look.
+void ScreenWriter::clear_for(const Grid& wanted, int width, int height, std::string& out) {
+  std::optional<int> look;
+  if (caps_.erase_in_colour && wanted.width() == width &&
+      (wanted.height() == height || !caps_.erase_below.empty())) {
+    look = erase_look(wanted, 0, wanted.height(), looks_, costs_.skip_run);
+    // The clear homes the cursor, which ends bold where moves do not keep it: its blanks are
+    // erased in the dark text colour (never bold) instead, which shows the same.
+    if (look && looks_.style(*look).bold && !caps_.move_in_looks) *look &= 0x0F;
+  }
+  clear_screen(width, height, look, out);
+  shown_ = Grid(wanted.width(), wanted.height(), kMovedInCell);
+  if (!look) return;
+  for (int y = 0; y < wanted.height(); ++y) erased_row(wanted, y, *look);
+  if (wanted.height() < height) {
+    move_to(wanted.height(), 0, out);
+    looks_.to_normal(out);
+    out += caps_.erase_below;
+  }
+}
+
 void ScreenWriter::notice(std::string_view text, int width, int height, std::string& out) {
-  clear_screen(width, height, out);
+  clear_screen(width, height, std::nullopt, out);
   text = text.substr(0, static_cast<std::size_t>(std::max(width, 0)));
   move_to(height / 2, (width - static_cast<int>(text.size())) / 2, out);
   out += text;
@@ -131,8 +156,7 @@ void ScreenWriter::update(const Grid& wanted, std::optional<Point> cursor, int w
   const bool repaint = !known_ || width != width_ || height != height_ || shown_.width() != wanted.width() ||
                        shown_.height() != wanted.height();
   if (repaint) {
-    clear_screen(width, height, out);
-    shown_ = Grid(wanted.width(), wanted.height(), kMovedInCell);
+    clear_for(wanted, width, height, out);
     known_ = true;
   } else {
     scroll_rows(wanted, out);
@@ -171,7 +195,7 @@ void ScreenWriter::scroll_rows(const Grid& wanted, std::string& out) {
   // terminal erases in colour and the rows span it; otherwise the normal look.
   std::optional<int> blank_look;
   if (caps_.erase_in_colour && wanted.width() == width_) {
-    blank_look = blank_rows_look(wanted, *scroll, looks_, costs_.skip_run);
+    blank_look = erase_look(wanted, scroll->blank_from(), scroll->blank_rows(), looks_, costs_.skip_run);
   }
   if (can_scroll_lines_) {
     scroll_by_lines(*scroll, blank_look, out);
@@ -254,15 +278,19 @@ void ScreenWriter::record_scroll(const Grid& wanted, const RowScroll& scroll, st
   } else {
     for (int y = bottom; y >= top + n; --y) std::copy_n(&shown_.at(0, y - n), w, &shown_.at(0, y));
   }
-  const Cell blank = blank_look ? looks_.blank(*blank_look) : kMovedInCell;
-  for (int y = scroll.blank_from(); y < scroll.blank_from() + n; ++y) {
-    Cell* row = &shown_.at(0, y);
-    fill_cells(row, static_cast<std::size_t>(w), blank);
-    if (!blank_look) continue;
-    for (int x = 0; x < w; ++x) {
-      const Cell& want = wanted.at(x, y);
-      if (LookEncoder::is_blank(want) && looks_.same_blank(*blank_look, LookEncoder::look_of(want))) row[x] = want;
-    }
+  for (int y = scroll.blank_from(); y < scroll.blank_from() + n; ++y) erased_row(wanted, y, blank_look);
+}
+
+// Row `y` as erasing it in `look` leaves it: blanks of that look, each taken as the wanted
+// blank that shows the same; without a look, blanks of a colour not known.
+void ScreenWriter::erased_row(const Grid& wanted, int y, std::optional<int> look) {
+  Cell* row = &shown_.at(0, y);
+  const int w = shown_.width();
+  fill_cells(row, static_cast<std::size_t>(w), look ? looks_.blank(*look) : kMovedInCell);
+  if (!look) return;
+  for (int x = 0; x < w; ++x) {
+    const Cell& want = wanted.at(x, y);
+    if (LookEncoder::is_blank(want) && looks_.same_blank(*look, LookEncoder::look_of(want))) row[x] = want;
   }
 }
 

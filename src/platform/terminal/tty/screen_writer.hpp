@@ -70,12 +70,14 @@ class ScreenWriter {
 
  private:
   void set_modes(std::string& out);
-  void clear_screen(int width, int height, std::string& out);
+  void clear_screen(int width, int height, std::optional<int> look, std::string& out);
+  void clear_for(const Grid& wanted, int width, int height, std::string& out);
   void scroll_rows(const Grid& wanted, std::string& out);
   void scroll_by_lines(const RowScroll& scroll, std::optional<int> blank_look, std::string& out);
   void scroll_by_region(const RowScroll& scroll, std::optional<int> blank_look, std::string& out);
   void set_blank_look(std::optional<int> blank_look, std::string& out);
   void record_scroll(const Grid& wanted, const RowScroll& scroll, std::optional<int> blank_look);
+  void erased_row(const Grid& wanted, int y, std::optional<int> look);
   void shift_cells(const Grid& wanted, std::string& out);
   void emit_cell_shift(int y, const CellShift& shift, std::string& out);
   void draw_row(const Grid& wanted, int y, int first, int last, std::string& out);

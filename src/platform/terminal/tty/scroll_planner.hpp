@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "platform/terminal/cell.hpp"
-#include "platform/terminal/tty/look_encoder.hpp"
 
 namespace qd::term {
 
@@ -26,12 +25,5 @@ struct RowScroll {
 // `fewest_changed` rows changed. The shift chosen is the one most changed rows agree on; the rows it moves are the
 // run where it saves the most cells.
 std::optional<RowScroll> find_row_scroll(const Grid& wanted, const Grid& shown, int fewest_changed, int setup);
-
-// The look the scroll's blank rows are best brought in with on a terminal that erases in
-// colour: the one whose blanks save the most cells (runs longer than `skip_run`, which the
-// cursor moves over, and runs that end a row), where that pays for changing from the present
-// look. None: the normal look.
-std::optional<int> blank_rows_look(const Grid& wanted, const RowScroll& scroll, const LookEncoder& looks,
-                                   int skip_run);
 
 }  // namespace qd::term

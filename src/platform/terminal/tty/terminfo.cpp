@@ -105,11 +105,11 @@ std::optional<TerminalCapabilities> load_capabilities(const char* term, std::str
   c.wrap_glitch = flag("xenl");
   c.erase_in_colour = flag("bce");
   c.move_in_looks = flag("msgr");
-  const std::string erase_below = string_capability("ed");
+  c.erase_below = string_capability("ed");
   del_curterm(cur_term);
-  if (c.clear.empty() && !c.place.empty() && !erase_below.empty()) {
+  if (c.clear.empty() && !c.place.empty() && !c.erase_below.empty()) {
     append_expanded(c.clear, c.place, 0, 0);  // home, then erase to the end of the screen
-    c.clear += erase_below;
+    c.clear += c.erase_below;
   }
   if (c.place.empty() || c.clear.empty()) {
     error = name + " cannot run a full-screen program";

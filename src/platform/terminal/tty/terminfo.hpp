@@ -35,6 +35,7 @@ struct TerminalCapabilities {
   std::string erase_cells;      // ech (count)
   std::string repeat;           // rep (glyph, count)
   std::string clear;            // clear (or home and ed): blank screen, cursor home
+  std::string erase_below;      // ed: blank from the cursor to the end of the screen
   // Looks.
   std::string normal;      // sgr0
   std::string bold;        // bold

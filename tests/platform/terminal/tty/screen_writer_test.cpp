@@ -40,12 +40,14 @@ struct Terminal {
 // a scroll region; vt220 no colour but insert and delete; ansi wraps as soon as the last
 // column is written (no xenl), has no scroll region and picks the line-drawing set by SGR,
 // which its sgr0 also leaves; scoansi-new erases in colour but cannot move in bold
-// (no msgr). A terminal bigger than the grid keeps its other cells blank.
+// (no msgr). A terminal bigger than the grid keeps its other cells blank: below it, or to
+// its right as well.
 const Terminal kTerminals[] = {
     {"xterm-256color", true}, {"xterm-256color", false}, {"xterm", true},          {"rxvt-unicode", true},
     {"screen", false},        {"tmux-256color", true},   {"linux", false},         {"putty", false},
     {"vt100", true},          {"vt100", false},          {"vt220", false},         {"ansi", true},
     {"ansi", false},          {"scoansi-new", false},    {"xterm-256color", true, 100, 30},
+    {"xterm-256color", true, 80, 30},
 };
 
 test::VtScreen model_of(const Terminal& t) { return term::model_of(t.term, t.utf8, t.width, t.height); }
@@ -224,6 +226,48 @@ TEST(ScreenWriter, RandomChangesShowTheFrameAsAFullRedrawDoes) {
   }
 }
 
+// A frame of grey blanks on a terminal bigger than the frame: the cells outside it stay in
+// the terminal's own colours, at the first frame, at a redraw after the terminal was
+// forgotten (Ctrl+L, a terminal taken back) and at a redraw after a notice.
+TEST(ScreenWriter, CellsOutsideTheFrameKeepTheTerminalsColours) {
+  Grid frame(80, 25, Cell{' ', 0, 7});
+  for (int x = 10; x < 30; ++x) frame.at(x, 3) = Cell{'A', 15, 1};
+  frame.at(79, 24) = Cell{'Z', 0, 7};
+  for (const Terminal& t : kTerminals) {
+    if (t.width == frame.width() && t.height == frame.height()) continue;
+    for (const Oracle oracle : oracles_for(t)) {
+      ScreenWriter writer(capabilities(t.term), t.utf8);
+      const auto screen = screen_for(t, oracle);
+      std::string out;
+      writer.enter(out);
+      const auto check = [&](const std::string& when) {
+        screen->feed(out);
+        out.clear();
+        const std::string what = t.name() + " on the " + name_of(oracle) + ", " + when;
+        expect_shows(*screen, frame, t, what);
+        int wrong = 0;
+        for (int y = 0; y < t.height; ++y) {
+          for (int x = y < frame.height() ? frame.width() : 0; x < t.width; ++x) {
+            const test::ShownCell shown = screen->at(x, y);
+            if ((shown.ch != U' ' || shown.attributes != test::ShownAttributes{}) && ++wrong <= 3) {
+              ADD_FAILURE() << what << ": cell " << x << "," << y << " bg " << shown.attributes.bg;
+            }
+          }
+        }
+        EXPECT_EQ(wrong, 0) << what;
+      };
+      writer.update(frame, std::nullopt, t.width, t.height, out);
+      check("the first frame");
+      writer.forget();
+      writer.update(frame, Point{3, 3}, t.width, t.height, out);
+      check("a redraw");
+      writer.notice("too small", t.width, t.height, out);
+      writer.update(frame, std::nullopt, t.width, t.height, out);
+      check("a redraw after a notice");
+    }
+  }
+}
+
 TEST(ScreenWriter, TheBottomRightCellIsShownWithoutScrollingTheScreen) {
   Grid frame(80, 25, Cell{' ', 0, 7});
   frame.at(0, 0) = Cell{'A', 0, 7};
@@ -246,7 +290,7 @@ TEST(ScreenWriter, TheBottomRightCellIsShownWithoutScrollingTheScreen) {
 TEST(ScreenWriter, NoScrollRegionOutlivesTheFrameThatSetIt) {
   const std::vector<std::string> lines = test::editor_sample_lines();
   for (const Terminal& t : kTerminals) {
-    if (capabilities(t.term).scroll_region.empty() || t.width != 80) continue;
+    if (capabilities(t.term).scroll_region.empty() || t.width != 80 || t.height != 25) continue;
     ScreenWriter writer(capabilities(t.term), t.utf8);
     std::string out;
     writer.enter(out);
