@@ -364,14 +364,21 @@ void ScreenWriter::draw_row(const Grid& wanted, int y, int first, int last, std:
     }
     if (cursor_.y != y || cursor_.x != x || cursor_.wrap_pending) {
       // A few unchanged cells before this one are written again where that is shorter
-      // than moving over them.
-      bool rewrite = cursor_.y == y && !cursor_.wrap_pending && cursor_.x >= 0 && cursor_.x < x;
+      // than moving over them: in the present look, or, blanks that show the same in the
+      // look this cell needs, in that look, whose change is due anyway.
+      const int next = looks_.look_for(want[x]);
+      bool present = cursor_.y == y && !cursor_.wrap_pending && cursor_.x >= 0 && cursor_.x < x;
+      bool ahead = present;
       std::size_t bytes = 0;
-      for (int g = cursor_.x; rewrite && g < x; ++g) {
-        rewrite = looks_.look_for(want[g]) == looks_.current() && glyphs_.cost(want[g], looks_.line_set(), bytes);
+      for (int g = cursor_.x; (present || ahead) && g < x; ++g) {
+        const bool plain = glyphs_.cost(want[g], looks_.line_set(), bytes);
+        present = present && plain && looks_.look_for(want[g]) == looks_.current();
+        ahead = ahead && plain && LookEncoder::is_blank(want[g]) &&
+                looks_.same_blank(next, LookEncoder::look_of(want[g]));
       }
       const std::string& move = plan_move(y, x);
-      if (rewrite && bytes <= move.size()) {
+      if ((present || ahead) && bytes <= move.size()) {
+        if (!present) looks_.set(next, out);
         for (int g = cursor_.x; g < x; ++g) write_cell(want[g], g, y, out);
       } else {
         take_move(move, y, x, out);
