@@ -389,8 +389,9 @@ void ScreenWriter::draw_row(const Grid& wanted, int y, int first, int last, std:
 }
 
 // The cell at `x`, and the cells after it (up to `end`) that are the same, as one glyph and
-// a repeat where the terminal has one and it is shorter than the glyphs. Only a glyph of one
-// ASCII byte outside the line-drawing set is repeated, as curses does: tmux repeats no other.
+// a repeat where the terminal has one and it is shorter than the glyphs. A glyph of one
+// ASCII byte outside the line-drawing set is repeated, as curses does: tmux repeats no other;
+// a glyph of several UTF-8 bytes only where the terminal is known to repeat it.
 // The repeat stays off the last two columns: libvterm (and the terminals built on it) takes
 // a repeat that ends in the last but one column as filling the row, and wraps the next glyph.
 int ScreenWriter::write_run(const Cell* want, int x, int end, int y, std::string& out) {
@@ -401,8 +402,10 @@ int ScreenWriter::write_run(const Cell* want, int x, int end, int y, std::string
   while (run_end < limit && want[run_end] == want[x]) ++run_end;
   const int more = run_end - x - 1;
   std::size_t bytes = 0;
-  if (more <= *costs_.repeat || looks_.line_set() == 1 || !glyphs_.cost(want[x], looks_.line_set(), bytes) ||
-      bytes != 1 || out.back() < ' ' || out.back() > '~') {
+  if (looks_.line_set() == 1 || !glyphs_.cost(want[x], looks_.line_set(), bytes)) return x + 1;
+  const bool ascii = bytes == 1 && out.back() >= ' ' && out.back() <= '~';
+  const bool utf8 = bytes > 1 && glyphs_.utf8() && caps_.repeat_any_glyph;
+  if (static_cast<std::size_t>(more) * bytes <= static_cast<std::size_t>(*costs_.repeat) || !(ascii || utf8)) {
     return x + 1;
   }
   append_repeat(out, caps_.repeat, run_end - x);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 
 namespace qd::term {
@@ -118,13 +119,24 @@ std::optional<TerminalCapabilities> load_capabilities(const char* term, std::str
   return c;
 }
 
-void keep_repeat_where_sure(TerminalCapabilities& caps, std::string_view term, const char* xterm_version,
-                            const char* vte_version) {
-  const bool named = xterm_version != nullptr && *xterm_version != '\0';
-  const bool vte = vte_version != nullptr && *vte_version != '\0';
+EmulatorSigns EmulatorSigns::from_environment() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return {.xterm_version = std::getenv("XTERM_VERSION"),
+          .vte_version = std::getenv("VTE_VERSION"),
+          .multiplexed = set("TMUX") || set("STY")};
+}
+
+void keep_repeat_where_sure(TerminalCapabilities& caps, std::string_view term, const EmulatorSigns& signs) {
+  const bool named = signs.xterm_version != nullptr && *signs.xterm_version != '\0';
+  const bool vte = signs.vte_version != nullptr && *signs.vte_version != '\0';
   // kitty's and ghostty's types are their own, though named after xterm.
   const bool own = term == "xterm-kitty" || term == "xterm-ghostty";
-  if (term.starts_with("xterm") && !own && !named && !vte) caps.repeat.clear();
+  const bool xterm_type = term.starts_with("xterm") && !own;
+  if (xterm_type && !named && !vte) caps.repeat.clear();
+  caps.repeat_any_glyph = !caps.repeat.empty() && xterm_type && named && !vte && !signs.multiplexed;
 }
 
 void append_expanded(std::string& out, const std::string& capability, int first, int second) {

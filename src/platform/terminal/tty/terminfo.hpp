@@ -65,6 +65,8 @@ struct TerminalCapabilities {
   bool wrap_glitch = false;     // xenl: ... only when the next character comes
   bool erase_in_colour = false;  // bce: erased cells take the background colour
   bool move_in_looks = false;    // msgr: moving the cursor keeps bold and reverse
+  // rep repeats a glyph of several UTF-8 bytes as well as one of a single byte.
+  bool repeat_any_glyph = false;
 };
 
 // The scroll region as VT100 sets it (DECSTBM), and with it the rest of VT100's modes.
@@ -74,13 +76,22 @@ inline constexpr std::string_view kAnsiScrollRegion = "\x1b[%i%p1%d;%p2%dr";
 // know it or it cannot place the cursor (dumb, hard-copy).
 std::optional<TerminalCapabilities> load_capabilities(const char* term, std::string& error);
 
+// What the environment tells of the emulator the program runs in.
+struct EmulatorSigns {
+  const char* xterm_version = nullptr;  // XTERM_VERSION, which xterm sets
+  const char* vte_version = nullptr;    // VTE_VERSION, which VTE's terminals set
+  bool multiplexed = false;             // TMUX or STY: tmux or GNU screen sits in between
+  static EmulatorSigns from_environment();
+};
+
 // xterm's terminal types have rep, but many programs that set TERM=xterm-256color do not
 // repeat (mosh, PuTTY, older VTE and Konsole), and a repeat they drop leaves the screen
-// wrong. Under an xterm* type rep is kept only where the emulator says it is xterm or VTE
-// (`xterm_version`, `vte_version`: XTERM_VERSION and VTE_VERSION, which they set); other
-// types (kitty's xterm-kitty among them) are the emulators' own and are taken at their word.
-void keep_repeat_where_sure(TerminalCapabilities& caps, std::string_view term, const char* xterm_version,
-                            const char* vte_version);
+// wrong. Under an xterm* type rep is kept only where the emulator says it is xterm or VTE;
+// other types (kitty's xterm-kitty among them) are the emulators' own and are taken at their
+// word. Only xterm itself, with no multiplexer in between, is taken to repeat a glyph of
+// several bytes (a line of the frames): xterm 379 repeats the character, where tmux 3.3a
+// repeats only a glyph of one byte and VTE's has not been seen doing it.
+void keep_repeat_where_sure(TerminalCapabilities& caps, std::string_view term, const EmulatorSigns& signs);
 
 // A parameterised capability with its parameters filled in (terminfo's own language);
 // common ANSI forms are filled in directly.

@@ -29,8 +29,15 @@ struct Terminal {
   bool utf8;
   int width = 80;
   int height = 25;
+  bool repeat_any_glyph = false;  // as xterm itself, named by XTERM_VERSION
   std::string name() const {
-    return std::string(term) + (utf8 ? " UTF-8 " : " ") + std::to_string(width) + "x" + std::to_string(height);
+    return std::string(term) + (utf8 ? " UTF-8 " : " ") + std::to_string(width) + "x" + std::to_string(height) +
+           (repeat_any_glyph ? " repeating any glyph" : "");
+  }
+  TerminalCapabilities caps() const {
+    TerminalCapabilities c = capabilities(term);
+    c.repeat_any_glyph = repeat_any_glyph;
+    return c;
   }
 };
 
@@ -40,14 +47,14 @@ struct Terminal {
 // a scroll region; vt220 no colour but insert and delete; ansi wraps as soon as the last
 // column is written (no xenl), has no scroll region and picks the line-drawing set by SGR,
 // which its sgr0 also leaves; scoansi-new erases in colour but cannot move in bold
-// (no msgr). A terminal bigger than the grid keeps its other cells blank: below it, or to
+// (no msgr); xterm itself repeats a glyph of several bytes. A terminal bigger than the grid keeps its other cells blank: below it, or to
 // its right as well.
 const Terminal kTerminals[] = {
     {"xterm-256color", true}, {"xterm-256color", false}, {"xterm", true},          {"rxvt-unicode", true},
     {"screen", false},        {"tmux-256color", true},   {"linux", false},         {"putty", false},
     {"vt100", true},          {"vt100", false},          {"vt220", false},         {"ansi", true},
     {"ansi", false},          {"scoansi-new", false},    {"xterm-256color", true, 100, 30},
-    {"xterm-256color", true, 80, 30},
+    {"xterm-256color", true, 80, 30},         {"xterm-256color", true, 80, 25, true},
 };
 
 test::VtScreen model_of(const Terminal& t) { return term::model_of(t.term, t.utf8, t.width, t.height); }
@@ -73,7 +80,7 @@ const char* name_of(Oracle oracle) { return oracle == Oracle::Model ? "model" : 
 // The screen after the writer showed each frame in turn.
 std::unique_ptr<test::ScreenModel> shown_after(const Terminal& t, const std::vector<Grid>& frames,
                                                Oracle oracle = Oracle::Model) {
-  ScreenWriter writer(capabilities(t.term), t.utf8);
+  ScreenWriter writer(t.caps(), t.utf8);
   std::string out;
   writer.enter(out);
   for (const Grid& frame : frames) writer.update(frame, Point{12, 9}, t.width, t.height, out);
@@ -208,7 +215,7 @@ TEST(ScreenWriter, RandomChangesShowTheFrameAsAFullRedrawDoes) {
   for (const Terminal& t : kTerminals) {
     for (const Oracle oracle : oracles_for(t)) {
       std::mt19937 random(7);
-      ScreenWriter writer(capabilities(t.term), t.utf8);
+      ScreenWriter writer(t.caps(), t.utf8);
       const auto screen = screen_for(t, oracle);
       std::string out;
       writer.enter(out);
@@ -236,7 +243,7 @@ TEST(ScreenWriter, CellsOutsideTheFrameKeepTheTerminalsColours) {
   for (const Terminal& t : kTerminals) {
     if (t.width == frame.width() && t.height == frame.height()) continue;
     for (const Oracle oracle : oracles_for(t)) {
-      ScreenWriter writer(capabilities(t.term), t.utf8);
+      ScreenWriter writer(t.caps(), t.utf8);
       const auto screen = screen_for(t, oracle);
       std::string out;
       writer.enter(out);
@@ -291,7 +298,7 @@ TEST(ScreenWriter, NoScrollRegionOutlivesTheFrameThatSetIt) {
   const std::vector<std::string> lines = test::editor_sample_lines();
   for (const Terminal& t : kTerminals) {
     if (capabilities(t.term).scroll_region.empty() || t.width != 80 || t.height != 25) continue;
-    ScreenWriter writer(capabilities(t.term), t.utf8);
+    ScreenWriter writer(t.caps(), t.utf8);
     std::string out;
     writer.enter(out);
     writer.update(editor_frame(lines, {0, 0, 1}), Point{12, 9}, 80, 25, out);

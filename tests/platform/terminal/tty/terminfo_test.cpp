@@ -29,24 +29,32 @@ TEST(AppendCounted, LeavesOutACountOfOneInAnsiForms) {
 }
 
 // Under an xterm* type, rep is used only where the emulator says it is xterm or VTE, which
-// repeat; a program that only claims the type (mosh, PuTTY) may drop the repeat.
+// repeat; a program that only claims the type (mosh, PuTTY) may drop the repeat. A glyph of
+// several bytes is repeated only by xterm itself, with no multiplexer in between.
 TEST(KeepRepeatWhereSure, KeepsXtermsRepeatOnlyWhereTheEmulatorIsNamed) {
   const struct {
     const char* term;
-    const char* xterm_version;
-    const char* vte_version;
+    EmulatorSigns signs;
     bool kept;
+    bool any_glyph;
   } cases[] = {
-      {"xterm-256color", nullptr, nullptr, false}, {"xterm-256color", "", nullptr, false},
-      {"xterm-256color", "XTerm(379)", nullptr, true}, {"xterm", nullptr, "7200", true},
-      {"xterm-kitty", nullptr, nullptr, true},
+      {"xterm-256color", {}, false, false},
+      {"xterm-256color", {.xterm_version = ""}, false, false},
+      {"xterm-256color", {.xterm_version = "XTerm(379)"}, true, true},
+      {"xterm-256color", {.xterm_version = "XTerm(379)", .multiplexed = true}, true, false},
+      {"xterm-256color", {.xterm_version = "XTerm(379)", .vte_version = "7200"}, true, false},
+      {"xterm", {.vte_version = "7200"}, true, false},
+      {"xterm-kitty", {}, true, false},
+      {"xterm-kitty", {.xterm_version = "XTerm(379)"}, true, false},
   };
   for (const auto& c : cases) {
     TerminalCapabilities caps;
     caps.repeat = "%p1%c\x1b[%p2%{1}%-%db";
-    keep_repeat_where_sure(caps, c.term, c.xterm_version, c.vte_version);
-    EXPECT_EQ(!caps.repeat.empty(), c.kept) << c.term << " " << (c.xterm_version ? c.xterm_version : "-") << " "
-                                            << (c.vte_version ? c.vte_version : "-");
+    keep_repeat_where_sure(caps, c.term, c.signs);
+    const std::string what = std::string(c.term) + " " + (c.signs.xterm_version ? c.signs.xterm_version : "-") + " " +
+                             (c.signs.vte_version ? c.signs.vte_version : "-") + (c.signs.multiplexed ? " tmux" : "");
+    EXPECT_EQ(!caps.repeat.empty(), c.kept) << what;
+    EXPECT_EQ(caps.repeat_any_glyph, c.any_glyph) << what;
   }
 }
 
