@@ -36,6 +36,9 @@ if [ -z "${1:-}" ]; then
 fi
 binary=$(realpath "${1:-$top/build/release/src/quillard/quillard}")
 out=${2:-bench-results.md}
+# The panel's memory figure counts on its start-up functions lying together: say when the
+# program no longer has the names its link order lists.
+python3 "$top/scripts/startup_order.py" --check "$binary" "$top/src/quillard/startup.order" || true
 # The floor model and the screen model it reads are checked before anything is measured.
 QUILLARD_SHARED="$tools" python3 -B "$here/floor_bytes_test.py" -q
 only=()

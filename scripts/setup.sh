@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   clang libclang-rt-14-dev
   libncurses-dev ncurses-term
   libgtest-dev libbenchmark-dev libvterm-dev
@@ -17,7 +17,7 @@ packages=(
   libpng-dev
 )
 case "${1:-}" in
-  bench) packages+=(nano mc dialog vim python3-pyte) ;;
+  bench) packages+=(nano mc dialog vim python3-pyte valgrind) ;;
   package) packages+=(dpkg-dev debhelper lintian man-db) ;;
 esac
 

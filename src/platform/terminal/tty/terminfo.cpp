@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace qd::term {
 namespace {
@@ -44,6 +45,55 @@ void append_number(std::string& out, int n) {
   out.append(digits, end);
 }
 
+// Each string capability by its terminfo name and the member that holds it: one loop reads
+// them, where one call each made the start-up path's largest function.
+using Member = std::string TerminalCapabilities::*;
+constexpr std::pair<const char*, Member> kStrings[] = {
+    {"cup", &TerminalCapabilities::place},
+    {"hpa", &TerminalCapabilities::column},
+    {"vpa", &TerminalCapabilities::row},
+    {"cuf", &TerminalCapabilities::right},
+    {"cub", &TerminalCapabilities::left},
+    {"cub1", &TerminalCapabilities::left_one},
+    {"cud1", &TerminalCapabilities::down_one},
+    {"cr", &TerminalCapabilities::line_start},
+    {"csr", &TerminalCapabilities::scroll_region},
+    {"ind", &TerminalCapabilities::scroll_up_one},
+    {"indn", &TerminalCapabilities::scroll_up},
+    {"ri", &TerminalCapabilities::scroll_down_one},
+    {"rin", &TerminalCapabilities::scroll_down},
+    {"il", &TerminalCapabilities::insert_rows},
+    {"il1", &TerminalCapabilities::insert_row},
+    {"dl", &TerminalCapabilities::delete_rows},
+    {"dl1", &TerminalCapabilities::delete_row},
+    {"ich", &TerminalCapabilities::insert_chars},
+    {"ich1", &TerminalCapabilities::insert_char},
+    {"dch", &TerminalCapabilities::delete_chars},
+    {"dch1", &TerminalCapabilities::delete_char},
+    {"ech", &TerminalCapabilities::erase_cells},
+    {"rep", &TerminalCapabilities::repeat},
+    {"clear", &TerminalCapabilities::clear},
+    {"sgr0", &TerminalCapabilities::normal},
+    {"bold", &TerminalCapabilities::bold},
+    {"rev", &TerminalCapabilities::reverse},
+    {"setaf", &TerminalCapabilities::foreground},
+    {"setab", &TerminalCapabilities::background},
+    {"smacs", &TerminalCapabilities::line_set_on},
+    {"rmacs", &TerminalCapabilities::line_set_off},
+    {"enacs", &TerminalCapabilities::line_set_enable},
+    {"acsc", &TerminalCapabilities::line_set_map},
+    {"smcup", &TerminalCapabilities::screen_on},
+    {"rmcup", &TerminalCapabilities::screen_off},
+    {"civis", &TerminalCapabilities::cursor_off},
+    {"cnorm", &TerminalCapabilities::cursor_on},
+    {"bel", &TerminalCapabilities::alert},
+    {"rmkx", &TerminalCapabilities::keypad_off},
+    {"rmir", &TerminalCapabilities::insert_off},
+    {"smam", &TerminalCapabilities::wrap_on},
+    {"rmam", &TerminalCapabilities::wrap_off},
+    {"flash", &TerminalCapabilities::flash},
+};
+
 }  // namespace
 
 std::optional<TerminalCapabilities> load_capabilities(const char* term, std::string& error) {
@@ -55,49 +105,7 @@ std::optional<TerminalCapabilities> load_capabilities(const char* term, std::str
     return std::nullopt;
   }
   TerminalCapabilities c;
-  c.place = string_capability("cup");
-  c.column = string_capability("hpa");
-  c.row = string_capability("vpa");
-  c.right = string_capability("cuf");
-  c.left = string_capability("cub");
-  c.left_one = string_capability("cub1");
-  c.down_one = string_capability("cud1");
-  c.line_start = string_capability("cr");
-  c.scroll_region = string_capability("csr");
-  c.scroll_up_one = string_capability("ind");
-  c.scroll_up = string_capability("indn");
-  c.scroll_down_one = string_capability("ri");
-  c.scroll_down = string_capability("rin");
-  c.insert_rows = string_capability("il");
-  c.insert_row = string_capability("il1");
-  c.delete_rows = string_capability("dl");
-  c.delete_row = string_capability("dl1");
-  c.insert_chars = string_capability("ich");
-  c.insert_char = string_capability("ich1");
-  c.delete_chars = string_capability("dch");
-  c.delete_char = string_capability("dch1");
-  c.erase_cells = string_capability("ech");
-  c.repeat = string_capability("rep");
-  c.clear = string_capability("clear");
-  c.normal = string_capability("sgr0");
-  c.bold = string_capability("bold");
-  c.reverse = string_capability("rev");
-  c.foreground = string_capability("setaf");
-  c.background = string_capability("setab");
-  c.line_set_on = string_capability("smacs");
-  c.line_set_off = string_capability("rmacs");
-  c.line_set_enable = string_capability("enacs");
-  c.line_set_map = string_capability("acsc");
-  c.screen_on = string_capability("smcup");
-  c.screen_off = string_capability("rmcup");
-  c.cursor_off = string_capability("civis");
-  c.cursor_on = string_capability("cnorm");
-  c.alert = string_capability("bel");
-  c.keypad_off = string_capability("rmkx");
-  c.insert_off = string_capability("rmir");
-  c.wrap_on = string_capability("smam");
-  c.wrap_off = string_capability("rmam");
-  c.flash = string_capability("flash");
+  for (const auto& [capability, member] : kStrings) c.*member = string_capability(capability);
   const int colours = tigetnum("colors");
   c.colours = colours > 0 && !c.foreground.empty() && !c.background.empty() ? colours : 0;
   c.screen_width = std::max(tigetnum("cols"), 0);
