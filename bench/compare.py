@@ -404,9 +404,16 @@ def session_steps(opening, save, saved=None, insert=None):
     return k
 
 
-def session(args, through_tmux):
-    """A whole session on the long-line scene at 80 × 25: Quillard opens the editor from the
-    panel, nano and vim start on the file; then 20 PgDn, 50 Down, a typed line, a save."""
+# The session's figure when it runs inside a multiplexer: what reaches the outer terminal.
+THROUGH = {None: ('direct', ''),
+           'tmux': ('through tmux', ' the tmux server sends its client'),
+           'screen': ('through GNU screen', ' GNU screen sends its client')}
+
+
+def session(args, through):
+    """A whole session on the long-line scene at 80 × 25, direct or inside a multiplexer
+    (`through`: None, 'tmux', 'screen'): Quillard opens the editor from the panel, nano and vim
+    start on the file; then 20 PgDn, 50 Down, a typed line, a save."""
     work = tempfile.mkdtemp(dir=args.scratch)
     scenes = os.path.join(work, 'scenes')
     pristine = make_scene(os.path.join(work, 'pristine'), LONG_LINES[1])
@@ -424,14 +431,14 @@ def session(args, through_tmux):
     start = [Step(None, 'session', on_screen(first))]
     nano_steps = session_steps(start, ['C-o', 'ENTER'], 'Wrote')
     vim_steps = session_steps(start, ['ESC', 'lit::w', 'ENTER'], 'written', insert='i')
-    tmux = bool(through_tmux)
     programs = [
-        Program('quillard', [args.quillard], work, q, 'TAB*4,ENTER,ENTER,TAB*5,ENTER', tmux=tmux,
-                prepare=scene_per_run(work, pristine)),
-        Program('nano', ['nano', path], work, nano_steps, 'C-x', tmux=tmux, prepare=fresh),
-        Program('vim', VIM + [path], work, vim_steps, 'lit::qa!,ENTER', tmux=tmux, prepare=fresh),
+        Program('quillard', [args.quillard], work, q, 'TAB*4,ENTER,ENTER,TAB*5,ENTER',
+                through=through, prepare=scene_per_run(work, pristine)),
+        Program('nano', ['nano', path], work, nano_steps, 'C-x', through=through, prepare=fresh),
+        Program('vim', VIM + [path], work, vim_steps, 'lit::qa!,ENTER', through=through,
+                prepare=fresh),
     ]
-    where = 'through tmux' if tmux else 'direct'
+    where, figure = THROUGH[through]
     res = runner.run_alternately(programs, args.runs, QUIET, label='session ' + where,
                                  save=saved(args, 'session ' + where))
     figs = {p.name: Figures(p, res[p.name]) for p in programs}
@@ -440,10 +447,10 @@ def session(args, through_tmux):
         scenario = 'session (open, 20 PgDn, 50 Down, a typed line, save; %s) %s vs %s' % (
             os.path.basename(LONG_LINES[1]), where, peer)
         qf, pf = (session_floor(figs[n].runs[-1]) for n in ('quillard', peer))
-        rows.append((scenario, 'bytes' + (' the tmux server sends its client' if tmux else ''),
+        rows.append((scenario, 'bytes' + figure,
                      'B', session_total(figs['quillard'], 'bytes'), qf, peer,
                      session_total(figs[peer], 'bytes'), pf))
-        if not tmux:
+        if not through:
             rows.append((scenario, 'CPU at the save\'s end', 'ms',
                          [r.get('cpu_end_ms') if not r['error'] else None
                           for r in figs['quillard'].runs], None, peer,
@@ -630,7 +637,7 @@ def main():
     if 'editor' in wanted:
         jobs += [lambda: editor(args, *SHORT_LINES), lambda: editor(args, *LONG_LINES)]
     if 'session' in wanted:
-        jobs += [lambda: session(args, False), lambda: session(args, True)]
+        jobs += [lambda t=t: session(args, t) for t in THROUGH]
     for n in sizes:
         if 'files' in wanted:
             jobs.append(lambda n=n: work_files(args, n))

@@ -2,9 +2,9 @@
 # Runs every side-by-side benchmark and writes one table with the floor beside each figure:
 # the panel against the ncurses floor program and dialog; the editor against nano and vim on
 # a scene of short lines and one of long lines with tabs; a whole editing session against nano
-# and vim, direct and inside tmux; the work files form (names) and the library paths form
-# (subdirectories) against mc on directories of 1 000 to 1 000 000 entries. The programs of a
-# scenario run in turn, 7 rounds unless RUNS says otherwise.
+# and vim, direct, inside tmux and inside GNU screen; the work files form (names) and the
+# library paths form (subdirectories) against mc on directories of 1 000 to 1 000 000
+# entries. The programs of a scenario run in turn, 7 rounds unless RUNS says otherwise.
 # Usage: bench/run_all.sh [path/to/quillard] [table.md]
 #   defaults: the release build (built first), bench-results.md in the current directory.
 # SCRATCH (default /tmp/quillard-bench) holds the inputs, mc's home and the raw results; the

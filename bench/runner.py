@@ -9,8 +9,8 @@ terminal queries, the cursor-key mode, the xterm screen model) and adds what the
     a step's CPU is the one at its last byte, not after the quiet window;
   * the screens (glyphs, colours, cursor) and the bytes of every step of the last run, for
     the floor;
-  * a shell command line run inside tmux, measuring the bytes the tmux server sends to the
-    client that sits in this pty.
+  * a command line run inside tmux or GNU screen, measuring the bytes the tmux server or the
+    screen session sends to the client that sits in this pty.
 """
 
 import errno
@@ -195,13 +195,14 @@ class Step:
 
 class Program:
     """A program to run: argv, the working directory, its steps (the first one, with key None,
-    is the start), the keys that end it, extra environment, the terminal's rows, whether it
-    runs inside tmux and what to do before each run (prepare)."""
+    is the start), the keys that end it, extra environment, the terminal's rows, the
+    multiplexer it runs inside (None, 'tmux' or 'screen') and what to do before each run
+    (prepare)."""
 
-    def __init__(self, name, argv, cwd, steps, quit_keys, env=(), rows=25, tmux=False,
+    def __init__(self, name, argv, cwd, steps, quit_keys, env=(), rows=25, through=None,
                  prepare=None):
         self.name, self.argv, self.cwd, self.steps = name, argv, cwd, steps
-        self.quit_keys, self.env, self.rows, self.tmux = quit_keys, env, rows, tmux
+        self.quit_keys, self.env, self.rows, self.through = quit_keys, env, rows, through
         self.prepare = prepare
 
 
@@ -301,20 +302,53 @@ def read_answer(term, t_start, cpu_start, quiet, deadline, check):
             run_check()
 
 
-def tmux_argv(program, socket, conf):
-    """The program's command line as the one pane of a new tmux session in this terminal."""
-    return ['tmux', '-S', socket, '-f', conf, 'new-session', '-x', '80', '-y', str(program.rows),
-            ' '.join(shlex.quote(a) for a in program.argv)]
-
-
 TMUX_CONF = 'set -g status off\nset -g escape-time 10\nset -g default-terminal tmux-256color\n'
+
+# GNU screen with a configuration of its own (the system's /etc/screenrc is not read): no
+# start-up message, no status line, no utmp entry, no visual bell, no flow control taking
+# C-s and C-q, UTF-8 windows, and a lone Escape passed on after 10 ms as tmux's escape-time.
+# The window's TERM is left to screen, which names screen.xterm-256color under an
+# xterm-256color terminal (what a user who sets nothing gets).
+SCREEN_CONF = ('startup_message off\nhardstatus off\ndeflogin off\nvbell off\ndefflow off\n'
+               'defutf8 on\nmaptimeout 10\n')
+
+
+class Multiplexer:
+    """A tmux server or a GNU screen session of its own, in a temporary directory that holds
+    its socket and its configuration, with the program as its one window."""
+
+    def __init__(self, kind, program, env):
+        self.kind = kind
+        self.dir = tempfile.mkdtemp(prefix=kind + '-')
+        conf = os.path.join(self.dir, 'conf')
+        with open(conf, 'w') as f:
+            f.write(TMUX_CONF if kind == 'tmux' else SCREEN_CONF)
+        command = ' '.join(shlex.quote(a) for a in program.argv)
+        if kind == 'tmux':
+            self.argv = ['tmux', '-S', self.socket(), '-f', conf, 'new-session', '-x', '80',
+                         '-y', str(program.rows), command]
+        else:
+            env.update({'SCREENDIR': self.socket(), 'SYSSCREENRC': '/dev/null'})
+            os.mkdir(self.socket(), 0o700)
+            self.argv = ['screen', '-U', '-c', conf, '-S', 'bench'] + list(program.argv)
+        self.env = env
+
+    def socket(self):
+        return os.path.join(self.dir, 's')
+
+    def close(self):
+        quit_all = (['tmux', '-S', self.socket(), 'kill-server'] if self.kind == 'tmux' else
+                    ['screen', '-S', 'bench', '-X', 'quit'])
+        subprocess.run(quit_all, env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def run_once(program, quiet, want_screens, run_timeout=240.0):
     if program.prepare:
         program.prepare()
     env = dict(os.environ)
-    for k in ('LINES', 'COLUMNS', 'TMUX', 'TERM_PROGRAM', 'COLORTERM'):
+    for k in ('LINES', 'COLUMNS', 'TMUX', 'STY', 'TERM_PROGRAM', 'COLORTERM'):
         env.pop(k, None)
     env.update({'LANG': 'C.UTF-8', 'TERM': 'xterm-256color'})
     for kv in program.env:
@@ -323,13 +357,10 @@ def run_once(program, quiet, want_screens, run_timeout=240.0):
             env[k] = v
         else:
             env.pop(k, None)
-    argv, socket_dir = program.argv, None
-    if program.tmux:
-        socket_dir = tempfile.mkdtemp(prefix='tmux-')
-        conf = os.path.join(socket_dir, 'conf')
-        with open(conf, 'w') as f:
-            f.write(TMUX_CONF)
-        argv = tmux_argv(program, os.path.join(socket_dir, 's'), conf)
+    argv, mux = program.argv, None
+    if program.through:
+        mux = Multiplexer(program.through, program, env)
+        argv = mux.argv
     old = os.getcwd()
     os.chdir(program.cwd)
     try:
@@ -374,10 +405,8 @@ def run_once(program, quiet, want_screens, run_timeout=240.0):
         term.reap(3.0)
     finally:
         term.kill()
-        if socket_dir:
-            subprocess.run(['tmux', '-S', os.path.join(socket_dir, 's'), 'kill-server'],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            shutil.rmtree(socket_dir, ignore_errors=True)
+        if mux:
+            mux.close()
     return res
 
 

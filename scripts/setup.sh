@@ -17,7 +17,7 @@ packages=(
   libpng-dev
 )
 case "${1:-}" in
-  bench) packages+=(nano mc dialog vim python3-pyte valgrind) ;;
+  bench) packages+=(nano mc dialog vim screen python3-pyte valgrind) ;;
   package) packages+=(dpkg-dev debhelper lintian man-db) ;;
 esac
 
