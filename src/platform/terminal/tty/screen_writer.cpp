@@ -355,7 +355,7 @@ void ScreenWriter::draw_row(const Grid& wanted, int y, int first, int last, std:
       while (end < wanted.width() && want[end] == want[x]) ++end;
       if (end - x > costs_.erase_run) {
         move_to(y, x, out);
-        looks_.set(looks_.look_for(want[x]), out);
+        looks_.set(look_ahead(want, x, last + 1), out);
         append_expanded(out, caps_.erase_cells, end - x);
         std::fill(have + x, have + end, want[x]);
         x = end;
@@ -395,6 +395,7 @@ void ScreenWriter::draw_row(const Grid& wanted, int y, int first, int last, std:
 // The repeat stays off the last two columns: libvterm (and the terminals built on it) takes
 // a repeat that ends in the last but one column as filling the row, and wraps the next glyph.
 int ScreenWriter::write_run(const Cell* want, int x, int end, int y, std::string& out) {
+  looks_.set(look_ahead(want, x, end), out);
   write_cell(want[x], x, y, out);
   if (!costs_.repeat) return x + 1;
   const int limit = std::min(end, width_ - 2);
@@ -412,6 +413,19 @@ int ScreenWriter::write_run(const Cell* want, int x, int end, int y, std::string
   std::fill(&shown_.at(x + 1, y), &shown_.at(0, y) + run_end, want[x]);
   cursor_.x = run_end;
   return run_end;
+}
+
+// The look to write the cell at `x` in. A blank that needs a change of look anyway takes the
+// text colour of the first glyph after its run (before `end`), where its blank shows the
+// same: one change of look serves both.
+int ScreenWriter::look_ahead(const Cell* want, int x, int end) const {
+  const int look = looks_.look_for(want[x]);
+  if (look == looks_.current() || !LookEncoder::is_blank(want[x])) return look;
+  int g = x + 1;
+  while (g < end && LookEncoder::is_blank(want[g]) && looks_.same_blank(look, LookEncoder::look_of(want[g]))) ++g;
+  if (g == end) return look;
+  const int ahead = (LookEncoder::look_of(want[g]) & 0xF0) | (look & 0x0F);
+  return looks_.same_blank(ahead, look) ? ahead : look;
 }
 
 void ScreenWriter::write_cell(const Cell& cell, int x, int y, std::string& out) {

@@ -81,6 +81,7 @@ class ScreenWriter {
   void shift_cells(const Grid& wanted, std::string& out);
   void emit_cell_shift(int y, const CellShift& shift, std::string& out);
   void draw_row(const Grid& wanted, int y, int first, int last, std::string& out);
+  int look_ahead(const Cell* want, int x, int end) const;
   void write_cell(const Cell& cell, int x, int y, std::string& out);
   int write_run(const Cell* want, int x, int end, int y, std::string& out);
   void write_corner(const Grid& wanted, int y, std::string& out);
