@@ -20,10 +20,11 @@ namespace qd::term {
 // knowing what the terminal shows already. Only cells that differ go out; rows that moved up
 // or down are scrolled by the terminal (scroll_planner), cells that moved sideways in a row
 // are shifted by it (screen_shift), where the terminal can; runs of blanks are erased and
-// runs of one glyph repeated; each change of looks is one sequence (look_encoder); the
-// cursor takes the shortest way the terminal offers (cursor_planner). Each of these is
-// taken only where it costs fewer bytes on this terminal (writer_costs). Writes nothing
-// itself: the caller sends what each call appends to `out`.
+// runs of one glyph repeated; a frame drawn anew goes onto a screen cleared in the look most
+// of its blanks want, where the terminal erases in colour (erase_look); each change of looks
+// is one sequence (look_encoder); the cursor takes the shortest way the terminal offers
+// (cursor_planner). Each of these is taken only where it costs fewer bytes on this terminal
+// (writer_costs). Writes nothing itself: the caller sends what each call appends to `out`.
 //
 // Nothing it sends leaves, at any byte, a mode that would outlive the program and that a
 // shell does not reset: rows are scrolled by deleting and inserting lines, and by a scroll
