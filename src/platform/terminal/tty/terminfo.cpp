@@ -134,7 +134,8 @@ EmulatorSigns EmulatorSigns::from_environment() {
   };
   return {.xterm_version = std::getenv("XTERM_VERSION"),
           .vte_version = std::getenv("VTE_VERSION"),
-          .multiplexed = set("TMUX") || set("STY")};
+          .in_tmux = set("TMUX"),
+          .in_screen = set("STY")};
 }
 
 void keep_repeat_where_sure(TerminalCapabilities& caps, std::string_view term, const EmulatorSigns& signs) {
@@ -144,7 +145,11 @@ void keep_repeat_where_sure(TerminalCapabilities& caps, std::string_view term, c
   const bool own = term == "xterm-kitty" || term == "xterm-ghostty";
   const bool xterm_type = term.starts_with("xterm") && !own;
   if (xterm_type && !named && !vte) caps.repeat.clear();
-  caps.repeat_any_glyph = !caps.repeat.empty() && xterm_type && named && !vte && !signs.multiplexed;
+  caps.repeat_any_glyph = !caps.repeat.empty() && xterm_type && named && !vte && !signs.in_tmux && !signs.in_screen;
+}
+
+void keep_erase_in_colour_where_sure(TerminalCapabilities& caps, std::string_view term, const EmulatorSigns& signs) {
+  if (signs.in_screen && !term.starts_with("screen")) caps.erase_in_colour = false;
 }
 
 void append_expanded(std::string& out, const std::string& capability, int first, int second) {

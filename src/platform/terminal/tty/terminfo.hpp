@@ -80,7 +80,8 @@ std::optional<TerminalCapabilities> load_capabilities(const char* term, std::str
 struct EmulatorSigns {
   const char* xterm_version = nullptr;  // XTERM_VERSION, which xterm sets
   const char* vte_version = nullptr;    // VTE_VERSION, which VTE's terminals set
-  bool multiplexed = false;             // TMUX or STY: tmux or GNU screen sits in between
+  bool in_tmux = false;                 // TMUX: tmux sits in between
+  bool in_screen = false;               // STY: GNU screen sits in between
   static EmulatorSigns from_environment();
 };
 
@@ -92,6 +93,11 @@ struct EmulatorSigns {
 // several bytes (a line of the frames): xterm 379 repeats the character, where tmux 3.3a
 // repeats only a glyph of one byte and VTE's has not been seen doing it.
 void keep_repeat_where_sure(TerminalCapabilities& caps, std::string_view term, const EmulatorSigns& signs);
+
+// GNU screen erases in colour only when told to (defbce), which its own terminal types
+// (screen-bce) then say; under another type, one the user set inside screen, an erase is
+// taken as leaving the normal look, as screen without defbce leaves it.
+void keep_erase_in_colour_where_sure(TerminalCapabilities& caps, std::string_view term, const EmulatorSigns& signs);
 
 // A parameterised capability with its parameters filled in (terminfo's own language);
 // common ANSI forms are filled in directly.

@@ -94,7 +94,9 @@ bool TtyTerminal::start(const char* term, std::string& error) {
   escape_wait_ms_ = escape_wait_ms(escape_delay_ms(std::getenv("ESCDELAY")));
   auto capabilities = load_capabilities(term, error);
   if (!capabilities) return false;
-  keep_repeat_where_sure(*capabilities, term, EmulatorSigns::from_environment());
+  const EmulatorSigns signs = EmulatorSigns::from_environment();
+  keep_repeat_where_sure(*capabilities, term, signs);
+  keep_erase_in_colour_where_sure(*capabilities, term, signs);
   terminfo_size_ = {capabilities->screen_width, capabilities->screen_height};
   writer_.emplace(std::move(*capabilities), utf8);
 

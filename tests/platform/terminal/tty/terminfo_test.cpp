@@ -41,7 +41,8 @@ TEST(KeepRepeatWhereSure, KeepsXtermsRepeatOnlyWhereTheEmulatorIsNamed) {
       {"xterm-256color", {}, false, false},
       {"xterm-256color", {.xterm_version = ""}, false, false},
       {"xterm-256color", {.xterm_version = "XTerm(379)"}, true, true},
-      {"xterm-256color", {.xterm_version = "XTerm(379)", .multiplexed = true}, true, false},
+      {"xterm-256color", {.xterm_version = "XTerm(379)", .in_tmux = true}, true, false},
+      {"xterm-256color", {.xterm_version = "XTerm(379)", .in_screen = true}, true, false},
       {"xterm-256color", {.xterm_version = "XTerm(379)", .vte_version = "7200"}, true, false},
       {"xterm", {.vte_version = "7200"}, true, false},
       {"xterm-kitty", {}, true, false},
@@ -52,9 +53,31 @@ TEST(KeepRepeatWhereSure, KeepsXtermsRepeatOnlyWhereTheEmulatorIsNamed) {
     caps.repeat = "%p1%c\x1b[%p2%{1}%-%db";
     keep_repeat_where_sure(caps, c.term, c.signs);
     const std::string what = std::string(c.term) + " " + (c.signs.xterm_version ? c.signs.xterm_version : "-") + " " +
-                             (c.signs.vte_version ? c.signs.vte_version : "-") + (c.signs.multiplexed ? " tmux" : "");
+                             (c.signs.vte_version ? c.signs.vte_version : "-") + (c.signs.in_tmux ? " tmux" : "") + (c.signs.in_screen ? " screen" : "");
     EXPECT_EQ(!caps.repeat.empty(), c.kept) << what;
     EXPECT_EQ(caps.repeat_any_glyph, c.any_glyph) << what;
+  }
+}
+
+// GNU screen erases in colour only with defbce, which its screen-bce type says; a type of
+// another emulator set inside it does not make it, and tmux erases in colour as it is told.
+TEST(KeepEraseInColourWhereSure, DropsBceUnderAnotherTypeInsideGnuScreen) {
+  const struct {
+    const char* term;
+    EmulatorSigns signs;
+    bool kept;
+  } cases[] = {
+      {"xterm-256color", {}, true},
+      {"xterm-256color", {.in_screen = true}, false},
+      {"screen-bce", {.in_screen = true}, true},
+      {"xterm-256color", {.in_tmux = true}, true},
+  };
+  for (const auto& c : cases) {
+    TerminalCapabilities caps;
+    caps.erase_in_colour = true;
+    keep_erase_in_colour_where_sure(caps, c.term, c.signs);
+    EXPECT_EQ(caps.erase_in_colour, c.kept) << c.term << (c.signs.in_screen ? " in screen" : "")
+                                            << (c.signs.in_tmux ? " in tmux" : "");
   }
 }
 
