@@ -81,11 +81,13 @@ def tuibench_dir():
 
 @unittest.skipIf(tuibench_dir() is None, 'tuibench.py not found (QUILLARD_SHARED)')
 class XtermScreenTest(unittest.TestCase):
-    def feed(self, data, cols=6, rows=3):
+    def feed(self, *reads, cols=6, rows=3):
         import runner
         tb = runner.load_tuibench(tuibench_dir())
         s = tb._Screen(cols, rows)
-        tb._XtermByteStream(s).feed(data)
+        stream = tb._XtermByteStream(s)
+        for data in reads:
+            stream.feed(data)
         return [[(s.buffer[y][x].data, s.buffer[y][x].bg, s.buffer[y][x].fg) for x in range(cols)]
                 for y in range(rows)]
 
@@ -109,6 +111,12 @@ class XtermScreenTest(unittest.TestCase):
         self.assertEqual([c[0] for c in rows[0]], list('a bcd '))
         self.assertEqual(rows[0][1][1], 'magenta')
         self.assertEqual(rows[0][5][1], 'magenta')
+
+    def test_device_control_strings_show_nothing(self):
+        # vim's termcap requests, one of them cut between two reads (in its ESC and its
+        # terminator), a lone ESC at the end of a read that begins nothing.
+        rows = self.feed(b'ab\x1bP+q436f\x1b\\\x1bP+q6b', b'75\x1b', b'\\cd\x1b', b'[2;1Hef')
+        self.assertEqual([''.join(c[0] for c in row) for row in rows[:2]], ['abcd  ', 'ef    '])
 
 
 if __name__ == '__main__':

@@ -44,7 +44,42 @@ def load_tuibench(tools):
         tuibench._Screen = XtermScreen(BrightScreen(tuibench._Screen))
         stream = tuibench._XtermByteStream
         stream.csi = dict(stream.csi, S='scroll_up', T='scroll_down', b='repeat_last')
+        tuibench._XtermByteStream = ControlStringStream(stream)
     return tuibench
+
+
+def ControlStringStream(base):
+    """xterm takes a device control string (ESC P ... ESC \\) whole and shows none of it;
+    pyte 0.8 knows none and shows the text of it. vim's requests for xterm's termcap entries
+    (ESC P + q 436f ESC \\ and others) wrote over its first line, and its screen check never
+    held. This stream drops the strings before pyte reads the bytes, one string across
+    several reads as well."""
+
+    class Stream(base):
+        in_string = False
+        held = b''  # an ESC that ended the last read: it may begin ESC P or ESC \\
+
+        def feed(self, data):
+            data = self.held + bytes(data)
+            self.held = b''
+            shown = bytearray()
+            i = 0
+            while i < len(data):
+                mark = b'\x1b\\' if self.in_string else b'\x1bP'
+                at = data.find(mark, i)
+                if at < 0:
+                    end = len(data) - 1 if data.endswith(b'\x1b') else len(data)
+                    if not self.in_string:
+                        shown += data[i:end]
+                    self.held = data[end:]
+                    break
+                if not self.in_string:
+                    shown += data[i:at]
+                self.in_string = not self.in_string
+                i = at + 2
+            super().feed(bytes(shown))
+
+    return Stream
 
 
 def XtermScreen(base):
