@@ -114,12 +114,14 @@ bool LookEncoder::survives_moves() const {
   return !s.bold && !s.reverse;
 }
 
-int LookEncoder::look_for(const Cell& cell) const {
+int LookEncoder::look_for(const Cell& cell, int present) const {
   const int look = look_of(cell);
-  if (!erase_in_colour_ || look_ < 0 || !is_blank(cell)) return look;
-  const int kept = (look_ & 0xF0) | (look & 15);
+  if (!erase_in_colour_ || present < 0 || !is_blank(cell)) return look;
+  const int kept = (present & 0xF0) | (look & 15);
   return same_blank(look, kept) ? kept : look;
 }
+
+bool LookEncoder::writes_in(const Cell& cell, int look) const { return style(look_for(cell, look)) == style(look); }
 
 bool LookEncoder::same_blank(int a, int b) const {
   const TerminalStyle& one = style(a);

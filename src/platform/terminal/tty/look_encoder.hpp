@@ -30,7 +30,10 @@ class LookEncoder {
   // same. Such a terminal's erased blanks already hold another text colour than the frame's,
   // so a written blank may too; a terminal that keeps each cell's colours for a redraw of its
   // own (a multiplexer, which erases in no colour) gets the frame's.
-  int look_for(const Cell& cell) const;
+  int look_for(const Cell& cell) const { return look_for(cell, look_); }
+  // Whether `cell` can be written while the terminal is in `look` with no change of look: the
+  // look it would be written in then shows as `look` does.
+  bool writes_in(const Cell& cell, int look) const;
 
   // Bold and reverse can only be turned off by going back to the normal look (sgr0), after
   // which the colours are set again; the SGR sequences of one change go out as one.
@@ -56,6 +59,8 @@ class LookEncoder {
   bool survives_moves() const;
 
  private:
+  // look_for with the terminal in `present`.
+  int look_for(const Cell& cell, int present) const;
   struct Codes {
     TerminalStyle style;
     std::string foreground;  // setaf / setab with the colour filled in; empty without colour

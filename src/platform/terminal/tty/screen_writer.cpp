@@ -373,8 +373,7 @@ void ScreenWriter::draw_row(const Grid& wanted, int y, int first, int last, std:
       for (int g = cursor_.x; (present || ahead) && g < x; ++g) {
         const bool plain = glyphs_.cost(want[g], looks_.line_set(), bytes);
         present = present && plain && looks_.look_for(want[g]) == looks_.current();
-        ahead = ahead && plain && LookEncoder::is_blank(want[g]) &&
-                looks_.same_blank(next, LookEncoder::look_of(want[g]));
+        ahead = ahead && plain && looks_.writes_in(want[g], next);
       }
       const std::string& move = plan_move(y, x);
       if ((present || ahead) && bytes <= move.size()) {
@@ -425,7 +424,7 @@ int ScreenWriter::look_ahead(const Cell* want, int x, int end) const {
   while (g < end && LookEncoder::is_blank(want[g]) && looks_.same_blank(look, LookEncoder::look_of(want[g]))) ++g;
   if (g == end) return look;
   const int ahead = (LookEncoder::look_of(want[g]) & 0xF0) | (look & 0x0F);
-  return looks_.same_blank(ahead, look) ? ahead : look;
+  return looks_.writes_in(want[x], ahead) ? ahead : look;
 }
 
 void ScreenWriter::write_cell(const Cell& cell, int x, int y, std::string& out) {

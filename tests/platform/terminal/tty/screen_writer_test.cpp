@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,8 @@ struct Terminal {
 // a scroll region; vt220 no colour but insert and delete; ansi wraps as soon as the last
 // column is written (no xenl), has no scroll region and picks the line-drawing set by SGR,
 // which its sgr0 also leaves; scoansi-new erases in colour but cannot move in bold
-// (no msgr); xterm itself repeats a glyph of several bytes. A terminal bigger than the grid keeps its other cells blank: below it, or to
-// its right as well.
+// (no msgr); xterm itself repeats a glyph of several bytes. A terminal bigger than the grid
+// keeps its other cells blank: below it, or to its right as well.
 const Terminal kTerminals[] = {
     {"xterm-256color", true}, {"xterm-256color", false}, {"xterm", true},          {"rxvt-unicode", true},
     {"screen", false},        {"tmux-256color", true},   {"linux", false},         {"putty", false},
@@ -272,6 +273,28 @@ TEST(ScreenWriter, CellsOutsideTheFrameKeepTheTerminalsColours) {
       writer.update(frame, std::nullopt, t.width, t.height, out);
       check("a redraw after a notice");
     }
+  }
+}
+
+// Every change of look the writer sends is used before the next: a blank run that takes the
+// text colour of the glyph after it is not set back to its own colour first, on a terminal
+// whose blanks keep their own colours (tmux, screen) as on one whose do not (xterm). Only a
+// reset may come straight before another change, which builds on it.
+TEST(ScreenWriter, NoChangeOfLookIsTakenBackBeforeACellIsWrittenInIt) {
+  Grid frame(80, 25, Cell{' ', 0, 7});
+  frame.at(10, 3) = Cell{'A', 15, 1};
+  frame.at(11, 3) = Cell{' ', 4, 7};
+  frame.at(12, 3) = Cell{' ', 4, 7};
+  frame.at(13, 3) = Cell{'X', 2, 7};
+  const std::regex taken_back("\x1b\\[[0-9;]+m\x1b\\[[0-9;]*m");
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen"}) {
+    ScreenWriter writer(capabilities(term), true);
+    std::string out;
+    writer.enter(out);
+    writer.update(frame, std::nullopt, 80, 25, out);
+    std::string shown = out;
+    for (char& c : shown) c = c == '\x1b' ? 'E' : c;
+    EXPECT_FALSE(std::regex_search(out, taken_back)) << term << ": " << shown;
   }
 }
 
