@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstddef>
-#include <vector>
+#include <span>
 
 namespace qd::term {
 
@@ -24,21 +24,23 @@ std::optional<int> erase_look(const Grid& wanted, int first, int count, const Lo
   }
   // A look's blanks are also those of every look that shows the same blank; another look
   // than the present one costs a change of colours first, about a move's bytes.
-  std::vector<int> seen;
+  std::array<int, 256> seen{};
+  std::size_t looks_seen = 0;
   for (int look = 0; look < 256; ++look) {
-    if (saved[static_cast<std::size_t>(look)] > 0) seen.push_back(look);
+    if (saved[static_cast<std::size_t>(look)] > 0) seen[looks_seen++] = look;
   }
+  const std::span<const int> found(seen.data(), looks_seen);
   const int present = looks.current();
   const auto worth = [&](int look) {
     int sum = 0;
-    for (const int other : seen) {
+    for (const int other : found) {
       if (looks.same_blank(look, other)) sum += saved[static_cast<std::size_t>(other)];
     }
     return sum - (look == present ? 0 : skip_run);
   };
   int most = present >= 0 ? present : 0;
   int most_worth = worth(most);
-  for (const int look : seen) {
+  for (const int look : found) {
     if (const int value = worth(look); value > most_worth) most = look, most_worth = value;
   }
   if (looks.erasable(most) && (most_worth > 0 || most == present)) return most;
