@@ -14,6 +14,7 @@ usage: startup_order.py PROGRAM OUTPUT   (needs valgrind: scripts/setup.sh bench
        startup_order.py --check PROGRAM ORDER: how many of ORDER's names PROGRAM has; fails
                         below 95%, when the order no longer fits the code and should be made again
 """
+import fcntl
 import os
 import pty
 import select
@@ -22,9 +23,8 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
-import fcntl
 import termios
+import time
 
 TERMINALS = ('xterm-256color', 'tmux-256color', 'screen', 'linux')
 QUIET = 2.0        # s of silence that ends a frame under valgrind
@@ -98,11 +98,10 @@ def functions_run(dump, program):
                 name = named(names, value)
                 if current_object == program:
                     run.add(name)
-            elif key in ('cob', 'cfn', 'cfi', 'cfl'):
-                if key == 'cob':
-                    named(objects, value)
-                elif key == 'cfn':
-                    named(names, value)
+            elif key == 'cob':  # a callee's object and name, which may define numbers too
+                named(objects, value)
+            elif key == 'cfn':
+                named(names, value)
     return {n for n in run if n and ' ' not in n and not n.startswith('0x')}
 
 
