@@ -212,9 +212,13 @@ class TraceOnSlurm(unittest.TestCase):
         pane.click(Ray1.CHECK_X, Ray1.DISPLAY_TRACE)
         pane.click(Ray1.CHECK_X, Ray1.PROMPT_EXIT)
         pane.click(*Ray1.TRACE)
-        shot = pane.wait_until(lambda: "HALF.POV  80 x 60  1 of 2 strips" in pane.screen() and pane.screen(),
-                               "the upper strip's picture", timeout=60)
         status = r"Slurm job (\d+) \(Ctrl\+C cancels\), still running: HALF.POV  1 of 2 strips done"
+        # The status line is written under the picture after the picture is drawn.
+        def upper_strip_shown():
+            screen = pane.screen()
+            return "HALF.POV  80 x 60  1 of 2 strips" in screen and re.search(status, screen) and screen
+        shot = pane.wait_until(upper_strip_shown, "the upper strip's picture and the job's status under it",
+                               timeout=60)
         job = re.search(status, shot).group(1)
         self.assertIn(job + "_1", self.cluster.queued(), "the picture came only after the job")
         # The upper strip drawn in colour over the rows of the lower one left blank.
